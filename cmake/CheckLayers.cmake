@@ -1,0 +1,22 @@
+# Run by `./run lint`: includes under src/ point downward only, and only ossl/ sees libcrypto's headers.
+cmake_minimum_required(VERSION 3.25)
+
+set(layers ossl frame gost keystore pki messages tsp api jni)
+set(root ${CMAKE_CURRENT_LIST_DIR}/../src)
+
+file(GLOB_RECURSE files RELATIVE ${root} ${root}/*.h ${root}/*.cpp)
+foreach(file IN LISTS files)
+  string(REGEX MATCH "^[a-z]+" layer ${file})
+  list(FIND layers ${layer} height)
+  file(STRINGS ${root}/${file} includes REGEX "^#include ")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "<openssl/" AND NOT layer STREQUAL "ossl")
+      message(SEND_ERROR "src/${file}: reach libcrypto through ossl/libcrypto.h: ${line}")
+    elseif(line MATCHES "\"([a-z]+)/")
+      list(FIND layers ${CMAKE_MATCH_1} included_height)
+      if(included_height GREATER height)
+        message(SEND_ERROR "src/${file}: includes a higher layer: ${line}")
+      endif()
+    endif()
+  endforeach()
+endforeach()

@@ -1,0 +1,57 @@
+// The door to libcrypto: the only way its declarations enter Tarnwell.
+//
+// Our error queue, registries and algorithm records go by the familiar names, in namespace tarnwell. A
+// call into libcrypto is written `::BN_new()`; an unqualified name is ours.
+#pragma once
+
+// Drops the compatibility macros of old releases, many of which bear our names.
+#define OPENSSL_API_COMPAT 10101
+#define OPENSSL_NO_DEPRECATED
+
+// These functions of ours take libcrypto's types, so argument-dependent lookup would find libcrypto's
+// namesakes too. They are declared under other names, which also keeps them from being called.
+#define ASN1_TIME_to_tm libcrypto_ASN1_TIME_to_tm
+#define BIO_dump libcrypto_BIO_dump
+#define OBJ_obj2nid libcrypto_OBJ_obj2nid
+#define X509_NAME_oneline libcrypto_X509_NAME_oneline
+
+#include <openssl/asn1.h>
+#include <openssl/asn1t.h>
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+
+#undef ASN1_TIME_to_tm
+#undef BIO_dump
+#undef OBJ_obj2nid
+#undef X509_NAME_oneline
+
+// Macros that bear our names.
+#undef ERR_put_error
+
+#include "ossl/owned.h"
+
+namespace tarnwell {
+
+TARNWELL_OWNED(ASN1_OBJECT, ::ASN1_OBJECT_free);
+TARNWELL_OWNED(ASN1_STRING, ::ASN1_STRING_free);
+TARNWELL_OWNED(ASN1_TYPE, ::ASN1_TYPE_free);
+TARNWELL_OWNED(BIGNUM, ::BN_clear_free);
+TARNWELL_OWNED(BIO, ::BIO_free_all);
+TARNWELL_OWNED(BN_CTX, ::BN_CTX_free);
+TARNWELL_OWNED(X509_NAME, ::X509_NAME_free);
+
+/// Leaves libcrypto's error queue, which we share with the rest of the process, as it was found: entries
+/// pushed during this object's life are dropped. One stands before every libcrypto call that may fail.
+class LibcryptoErrorScope {
+ public:
+  LibcryptoErrorScope() noexcept { ::ERR_set_mark(); }
+  ~LibcryptoErrorScope() { ::ERR_pop_to_mark(); }
+  LibcryptoErrorScope(const LibcryptoErrorScope&) = delete;
+  LibcryptoErrorScope& operator=(const LibcryptoErrorScope&) = delete;
+};
+
+}  // namespace tarnwell
