@@ -1,0 +1,15 @@
+#include "frame/error/codes/buf.h"
+#include "frame/error/codes/cadb.h"
+#include "frame/error/codes/tarn.h"
+#include "frame/error/texts.h"
+
+namespace tarnwell {
+
+void ERR_load_crypto_strings() {
+  ERR_load_ERR_strings();
+  ERR_load_BUF_strings();
+  ERR_load_CA_strings();
+  ERR_load_TARN_strings();
+}
+
+}  // namespace tarnwell

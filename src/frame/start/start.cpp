@@ -1,0 +1,65 @@
+#include "frame/start/start.h"
+
+#include <mutex>
+
+#include "frame/base/lock.h"
+#include "frame/error/state.h"
+#include "frame/error/texts.h"
+
+namespace tarnwell {
+namespace {
+
+// Start and stop make and remove the global locks, so they cannot rely on one.
+std::recursive_mutex start_mutex;
+int32_t inited = 0;
+bool core_started = false;
+
+int run_start_steps(StartFlag flags) {
+  using enum StartFlag;
+  if (has(flags, CADB_INIT_LOCKS)) thread_setup();
+  TARN_init();
+  if (has(flags, CADB_INIT_ERROR_STRINGS)) ERR_load_crypto_strings();
+  return 0;
+}
+
+void run_stop_steps() {
+  ERR_remove_state();
+  ERR_free_strings();
+  TARN_close();
+  thread_cleanup();
+}
+
+}  // namespace
+
+int _CADB_init(StartFlag flags) {
+  const std::scoped_lock lock{start_mutex};
+  return ++inited > 1 ? inited : run_start_steps(flags);
+}
+
+int CADB_init() { return _CADB_init(StartFlag::all); }
+
+int CADB_close() {
+  const std::scoped_lock lock{start_mutex};
+  if (inited == 0) return -1;
+  if (--inited == 0) run_stop_steps();
+  return inited;
+}
+
+int TARN_init() {
+  const std::scoped_lock lock{start_mutex};
+  if (core_started) return 1;
+  core_started = true;
+  return 1;
+}
+
+void TARN_close() {
+  const std::scoped_lock lock{start_mutex};
+  if (!core_started) return;
+  ERR_remove_state();
+  ERR_free_strings();
+  core_started = false;
+}
+
+int TARN_loaded() { return 1; }
+
+}  // namespace tarnwell
