@@ -1,5 +1,7 @@
+#include "frame/error/codes/bn.h"
 #include "frame/error/codes/buf.h"
 #include "frame/error/codes/cadb.h"
+#include "frame/error/codes/ecgost.h"
 #include "frame/error/codes/tarn.h"
 #include "frame/error/texts.h"
 
@@ -7,7 +9,9 @@ namespace tarnwell {
 
 void ERR_load_crypto_strings() {
   ERR_load_ERR_strings();
+  ERR_load_BN_strings();
   ERR_load_BUF_strings();
+  ERR_load_ECGOST_strings();
   ERR_load_CA_strings();
   ERR_load_TARN_strings();
 }
