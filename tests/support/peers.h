@@ -1,0 +1,24 @@
+// Other implementations, asked as black boxes. Both are 64-bit programs that any variant of the tests can
+// run. Tests that call nettle or libgcrypt directly go in files named *_peer_test.cpp instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/base/bytes.h"
+
+namespace tarnwell {
+
+/// A call of a static method in tests/support/peers/: "Class.method", then its arguments. A `byte[]` is
+/// given in hexadecimal, an `int` in decimal and a `String` as it is.
+using Question = std::vector<std::string>;
+
+/// The `byte[]` that each call returns. A JVM is slow to start, so ask all questions at once.
+std::vector<Bytes> ask_bouncy_castle(const std::vector<Question>& questions);
+
+/// The output of `openssl <command> -engine gost <options>`. `environment` is a list of assignments, such as
+/// "CRYPT_PARAMS=id-Gost28147-89-CryptoPro-A-ParamSet".
+Bytes ask_gost_engine(const std::string& command, const std::string& options, ByteView input,
+                      const std::string& environment = {});
+
+}  // namespace tarnwell
