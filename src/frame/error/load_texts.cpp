@@ -2,6 +2,8 @@
 #include "frame/error/codes/buf.h"
 #include "frame/error/codes/cadb.h"
 #include "frame/error/codes/ecgost.h"
+#include "frame/error/codes/pse.h"
+#include "frame/error/codes/rand.h"
 #include "frame/error/codes/tarn.h"
 #include "frame/error/texts.h"
 
@@ -13,6 +15,8 @@ void ERR_load_crypto_strings() {
   ERR_load_BUF_strings();
   ERR_load_ECGOST_strings();
   ERR_load_CA_strings();
+  ERR_load_PSE_strings();
+  ERR_load_RAND_strings();
   ERR_load_TARN_strings();
 }
 

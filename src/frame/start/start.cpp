@@ -5,6 +5,7 @@
 #include "frame/base/lock.h"
 #include "frame/error/state.h"
 #include "frame/error/texts.h"
+#include "frame/random/rand_lib.h"
 
 namespace tarnwell {
 namespace {
@@ -19,6 +20,7 @@ int run_start_steps(StartFlag flags) {
   if (has(flags, CADB_INIT_LOCKS)) thread_setup();
   TARN_init();
   if (has(flags, CADB_INIT_ERROR_STRINGS)) ERR_load_crypto_strings();
+  RAND_set_stat_tests(0);
   return 0;
 }
 
@@ -48,6 +50,7 @@ int CADB_close() {
 int TARN_init() {
   const std::scoped_lock lock{start_mutex};
   if (core_started) return 1;
+  RAND_set_rand_method(nullptr);
   core_started = true;
   return 1;
 }
@@ -55,6 +58,7 @@ int TARN_init() {
 void TARN_close() {
   const std::scoped_lock lock{start_mutex};
   if (!core_started) return;
+  RAND_set_rand_method(nullptr);
   ERR_remove_state();
   ERR_free_strings();
   core_started = false;
