@@ -2,8 +2,12 @@
 #include "frame/error/codes/buf.h"
 #include "frame/error/codes/cadb.h"
 #include "frame/error/codes/ecgost.h"
+#include "frame/error/codes/gostr3413.h"
+#include "frame/error/codes/kuz.h"
+#include "frame/error/codes/magma.h"
 #include "frame/error/codes/pse.h"
 #include "frame/error/codes/rand.h"
+#include "frame/error/codes/stribog.h"
 #include "frame/error/codes/tarn.h"
 #include "frame/error/texts.h"
 
@@ -17,7 +21,11 @@ void ERR_load_crypto_strings() {
   ERR_load_CA_strings();
   ERR_load_PSE_strings();
   ERR_load_RAND_strings();
+  ERR_load_STRIBOG_strings();
   ERR_load_TARN_strings();
+  ERR_load_KUZ_strings();
+  ERR_load_MAGMA_strings();
+  ERR_load_GOSTR3413_strings();
 }
 
 }  // namespace tarnwell
