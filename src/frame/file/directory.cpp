@@ -1,0 +1,86 @@
+#include "frame/file/directory.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "frame/error/codes/cadb.h"
+#include "frame/error/failure.h"
+#include "frame/file/descriptor.h"
+#include "frame/file/path.h"
+#include "frame/file/status.h"
+#include "ossl/owned.h"
+
+namespace tarnwell {
+
+TARNWELL_OWNED(DIR, ::closedir);
+
+namespace {
+
+bool make_unless_present(const std::string& directory) {
+  if (CADB_access(directory.c_str(), F_OK) || ::mkdir(directory.c_str(), S_IRWXU) == 0) return true;
+  return CADB_is_dir(directory.c_str());  // Another thread may have been quicker.
+}
+
+/// `directory` ends in '/'. Names are joined to it as they are: were a '\' in one read as a separator, the
+/// name "..\" would lead the walk out of the tree.
+bool walk(const std::string& directory, WalkFlag flags, WalkCallback callback, void* user_data) {
+  const Owned<DIR> entries{::opendir(directory.c_str())};
+  if (!entries) return false;
+
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(entries.get());
+    if (entry == nullptr) return errno == 0;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+
+    const std::string path = directory + name;
+    if (has(flags, WalkFlag::recursive) && CADB_is_dir(path.c_str())) {
+      walk(path + '/', flags, callback, user_data);
+    }
+    if (callback != nullptr && callback(path.c_str(), user_data) == 0) return false;
+  }
+}
+
+}  // namespace
+
+int CADB_make_path(const char* path) {
+  const Failure fail{Lib::cadb, CadbFunction::CADB_make_path};
+  if (path == nullptr) return 0;
+
+  const std::string whole = with_forward_slashes(path);
+  size_t end = whole.starts_with("//") ? whole.find('/', 2) : 0;
+  if (end == std::string::npos) return 1;
+  while ((end = whole.find('/', end + 1)) != std::string::npos) {
+    if (!make_unless_present(whole.substr(0, end))) return fail(Reason::internal_error);
+  }
+  return 1;
+}
+
+int CADB_mkdir_ex(const char* path, FileFlag, void*) { return CADB_mkdir(path); }
+
+int CADB_mkdir(const char* path) {
+  // With its trailing separator, a file that is in the way would seem to be missing.
+  const auto name = normalised_path(path);
+  if (!name) return 0;
+  return CADB_access(name->c_str(), F_OK) ? CADB_is_dir(name->c_str()) : CADB_make_path(path);
+}
+
+int CADB_rmdir_ex(const char* path, FileFlag, void*) { return CADB_rmdir(path); }
+
+int CADB_rmdir(const char* path) { return path != nullptr && ::rmdir(path) == 0; }
+
+int CADB_by_dir(const char* path, WalkFlag flags, WalkCallback callback, void* user_data) {
+  const auto name = normalised_path(path);
+  if (!name || is_pkcs11_token(path)) return 0;
+
+  const bool is_root = name->empty() && *path != '\0';
+  FileStatus status;
+  if (::stat(is_root ? "/" : name->c_str(), &status) != 0) return means_missing(errno);
+  if (S_ISDIR(status.st_mode)) return walk(*name + '/', flags, callback, user_data);
+  return callback == nullptr || callback(name->c_str(), user_data) != 0;
+}
+
+}  // namespace tarnwell
