@@ -1,6 +1,8 @@
 // The definitions of the built-in curves y^2 = x^3 + ax + b over GF(p): the one home of their constants.
 #pragma once
 
+#include <string_view>
+
 namespace tarnwell {
 
 /// Numbers are big-endian hexadecimal texts. One that is null or empty is not given.
@@ -244,6 +246,13 @@ inline constexpr ECURVE_DEF brainpoolP512t1{
     .cofactor = "01",
     .has_table = true,
 };
+
+// RFC 7836, A.2: d of the two curves that also have the Edwards form u^2 + v^2 = 1 + d u^2 v^2.
+inline constexpr std::string_view edwards_d_256 =
+    "0605f6b7c183fa81578bc39cfad518132b9df62897009af7e522c32d6dc7bffb";
+inline constexpr std::string_view edwards_d_512 =
+    "9e4f5d8c017d8d9f13a5cf3cdf5bfe4dab402d54198e31ebde28a0621050439c"
+    "a6b39e0a515c06b304e2ce43e79e369e91a0cfc2bc2a22b4ca302dbb33ee7550";
 
 constexpr ECURVE_DEF renamed(ECURVE_DEF definition, int nid) {
   definition.nid = nid;
