@@ -42,6 +42,7 @@ TARNWELL_OWNED(ASN1_TYPE, ::ASN1_TYPE_free);
 TARNWELL_OWNED(BIGNUM, ::BN_clear_free);
 TARNWELL_OWNED(BIO, ::BIO_free_all);
 TARNWELL_OWNED(BN_CTX, ::BN_CTX_free);
+TARNWELL_OWNED(BN_MONT_CTX, ::BN_MONT_CTX_free);
 TARNWELL_OWNED(X509_NAME, ::X509_NAME_free);
 
 /// Leaves libcrypto's error queue, which we share with the rest of the process, as it was found: entries
