@@ -3,11 +3,13 @@
 
 #include <string_view>
 
+#include "frame/object/nid.h"
+
 namespace tarnwell {
 
 /// Numbers are big-endian hexadecimal texts. One that is null or empty is not given.
 struct ECURVE_DEF {
-  int nid;  ///< Of the parameter set; 0 for none.
+  Nid nid;  ///< Of the parameter set, if it has one.
   const char* p;
   const char* a;
   const char* b;
@@ -23,7 +25,7 @@ namespace curve_data {
 
 // SEC 2, 2.2.2.
 inline constexpr ECURVE_DEF secp112r2{
-    .nid = 0,
+    .nid = Nid::undef,
     .p = "db7c2abf62e35e668076bead208b",
     .a = "6127c24c05f38a0aaaf65c0ef02c",
     .b = "51def1815db5ed74fcc34c85d709",
@@ -36,7 +38,7 @@ inline constexpr ECURVE_DEF secp112r2{
 
 // SEC 2, 2.3.1.
 inline constexpr ECURVE_DEF secp128r1{
-    .nid = 308,
+    .nid = Nid::secp128r1,
     .p = "fffffffdffffffffffffffffffffffff",
     .a = "fffffffdfffffffffffffffffffffffc",
     .b = "e87579c11079f43dd824993c2cee5ed3",
@@ -49,7 +51,7 @@ inline constexpr ECURVE_DEF secp128r1{
 
 // SEC 2, 2.7.2.
 inline constexpr ECURVE_DEF secp256r1{
-    .nid = 191,
+    .nid = Nid::prime256v1,
     .p = "ffffffff00000001000000000000000000000000ffffffffffffffffffffffff",
     .a = "ffffffff00000001000000000000000000000000fffffffffffffffffffffffc",
     .b = "5ac635d8aa3a93e7b3ebbd55769886bc651d06b0cc53b0f63bce3c3e27d2604b",
@@ -63,7 +65,7 @@ inline constexpr ECURVE_DEF secp256r1{
 
 // The example of GOST R 34.10-2001: RFC 5832, 7.1.
 inline constexpr ECURVE_DEF gost256test{
-    .nid = 0,
+    .nid = Nid::undef,
     .p = "8000000000000000000000000000000000000000000000000000000000000431",
     .a = "0000000000000000000000000000000000000000000000000000000000000007",
     .b = "5fbff498aa938ce739b8e022fbafef40563f6e6a3472fc2a514c0ce9dae23b7e",
@@ -76,7 +78,7 @@ inline constexpr ECURVE_DEF gost256test{
 
 // RFC 4357, 11.4: CryptoPro A.
 inline constexpr ECURVE_DEF cp256a{
-    .nid = 283,
+    .nid = Nid::gost3410_2001_a,
     .p = "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffd97",
     .a = "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffd94",
     .b = "00000000000000000000000000000000000000000000000000000000000000a6",
@@ -89,7 +91,7 @@ inline constexpr ECURVE_DEF cp256a{
 
 // RFC 4357, 11.4: CryptoPro B.
 inline constexpr ECURVE_DEF cp256b{
-    .nid = 284,
+    .nid = Nid::gost3410_2001_b,
     .p = "8000000000000000000000000000000000000000000000000000000000000c99",
     .a = "8000000000000000000000000000000000000000000000000000000000000c96",
     .b = "3e1af419a269a5f866a7d3c25c3df80ae979259373ff2b182f49d4ce7e1bbc8b",
@@ -102,7 +104,7 @@ inline constexpr ECURVE_DEF cp256b{
 
 // RFC 4357, 11.4: CryptoPro C.
 inline constexpr ECURVE_DEF cp256c{
-    .nid = 285,
+    .nid = Nid::gost3410_2001_c,
     .p = "9b9f605f5a858107ab1ec85e6b41c8aacf846e86789051d37998f7b9022d759b",
     .a = "9b9f605f5a858107ab1ec85e6b41c8aacf846e86789051d37998f7b9022d7598",
     .b = "000000000000000000000000000000000000000000000000000000000000805a",
@@ -115,7 +117,7 @@ inline constexpr ECURVE_DEF cp256c{
 
 // RFC 7836, A.2.
 inline constexpr ECURVE_DEF gost_3410_2012_256_paramSetA{
-    .nid = 419,
+    .nid = Nid::gost3410_2012_256_a,
     .p = "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffd97",
     .a = "c2173f1513981673af4892c23035a27ce25e2013bf95aa33b22c656f277e7335",
     .b = "295f9bae7428ed9ccc20e7c359a9d41a22fccd9108e17bf7ba9337a6f8ae9513",
@@ -129,7 +131,7 @@ inline constexpr ECURVE_DEF gost_3410_2012_256_paramSetA{
 
 // The 512-bit example of GOST R 34.10-2012, annex A.2.
 inline constexpr ECURVE_DEF gost_3410_2012_512_paramSetTest{
-    .nid = 373,
+    .nid = Nid::test_curve_512,
     .p = "4531acd1fe0023c7550d267b6b2fee80922b14b2ffb90f04d4eb7c09b5d2d15d"
          "f1d852741af4704a0458047e80e4546d35b8336fac224dd81664bbf528be6373",
     .a = "0000000000000000000000000000000000000000000000000000000000000000"
@@ -151,7 +153,7 @@ inline constexpr ECURVE_DEF gost_3410_2012_512_paramSetTest{
 
 // RFC 7836, A.1.
 inline constexpr ECURVE_DEF gost_3410_2012_512_paramSetA{
-    .nid = 407,
+    .nid = Nid::gost3410_2012_512_a,
     .p = "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
          "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffdc7",
     .a = "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
@@ -170,7 +172,7 @@ inline constexpr ECURVE_DEF gost_3410_2012_512_paramSetA{
 
 // RFC 7836, A.1.
 inline constexpr ECURVE_DEF gost_3410_2012_512_paramSetB{
-    .nid = 408,
+    .nid = Nid::gost3410_2012_512_b,
     .p = "8000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000006f",
     .a = "8000000000000000000000000000000000000000000000000000000000000000"
@@ -189,7 +191,7 @@ inline constexpr ECURVE_DEF gost_3410_2012_512_paramSetB{
 
 // RFC 7836, A.2.
 inline constexpr ECURVE_DEF gost_3410_2012_512_paramSetC{
-    .nid = 420,
+    .nid = Nid::gost3410_2012_512_c,
     .p = "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
          "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffdc7",
     .a = "dc9203e514a721875485a529d2c722fb187bc8980eb866644de41c68e1430645"
@@ -209,7 +211,7 @@ inline constexpr ECURVE_DEF gost_3410_2012_512_paramSetC{
 
 // RFC 5639, 3.7.
 inline constexpr ECURVE_DEF brainpoolP512r1{
-    .nid = 374,
+    .nid = Nid::brainpool_p512r1,
     .p = "aadd9db8dbe9c48b3fd4e6ae33c9fc07cb308db3b3c9d20ed6639cca70330871"
          "7d4d9b009bc66842aecda12ae6a380e62881ff2f2d82c68528aa6056583a48f3",
     .a = "7830a3318b603b89e2327145ac234cc594cbdd8d3df91610a83441caea9863bc"
@@ -229,7 +231,7 @@ inline constexpr ECURVE_DEF brainpoolP512r1{
 
 // RFC 5639, 3.7.
 inline constexpr ECURVE_DEF brainpoolP512t1{
-    .nid = 375,
+    .nid = Nid::brainpool_p512t1,
     .p = "aadd9db8dbe9c48b3fd4e6ae33c9fc07cb308db3b3c9d20ed6639cca70330871"
          "7d4d9b009bc66842aecda12ae6a380e62881ff2f2d82c68528aa6056583a48f3",
     .a = "aadd9db8dbe9c48b3fd4e6ae33c9fc07cb308db3b3c9d20ed6639cca70330871"
@@ -254,17 +256,17 @@ inline constexpr std::string_view edwards_d_512 =
     "9e4f5d8c017d8d9f13a5cf3cdf5bfe4dab402d54198e31ebde28a0621050439c"
     "a6b39e0a515c06b304e2ce43e79e369e91a0cfc2bc2a22b4ca302dbb33ee7550";
 
-constexpr ECURVE_DEF renamed(ECURVE_DEF definition, int nid) {
+constexpr ECURVE_DEF renamed(ECURVE_DEF definition, Nid nid) {
   definition.nid = nid;
   return definition;
 }
 
 // The CryptoPro curves under their other names: RFC 4357, 11.4 and R 1323565.1.024.
-inline constexpr ECURVE_DEF cp256xa = renamed(cp256a, 286);
-inline constexpr ECURVE_DEF cp256xb = renamed(cp256c, 287);
-inline constexpr ECURVE_DEF gost_3410_2012_256_paramSetB = renamed(cp256a, 422);
-inline constexpr ECURVE_DEF gost_3410_2012_256_paramSetC = renamed(cp256b, 423);
-inline constexpr ECURVE_DEF gost_3410_2012_256_paramSetD = renamed(cp256c, 424);
+inline constexpr ECURVE_DEF cp256xa = renamed(cp256a, Nid::gost3410_2001_xch_a);
+inline constexpr ECURVE_DEF cp256xb = renamed(cp256c, Nid::gost3410_2001_xch_b);
+inline constexpr ECURVE_DEF gost_3410_2012_256_paramSetB = renamed(cp256a, Nid::gost3410_2012_256_b);
+inline constexpr ECURVE_DEF gost_3410_2012_256_paramSetC = renamed(cp256b, Nid::gost3410_2012_256_c);
+inline constexpr ECURVE_DEF gost_3410_2012_256_paramSetD = renamed(cp256c, Nid::gost3410_2012_256_d);
 
 }  // namespace curve_data
 }  // namespace tarnwell
