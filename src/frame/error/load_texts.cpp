@@ -1,3 +1,4 @@
+#include "frame/error/codes/asn1.h"
 #include "frame/error/codes/bn.h"
 #include "frame/error/codes/buf.h"
 #include "frame/error/codes/cadb.h"
@@ -9,6 +10,7 @@
 #include "frame/error/codes/rand.h"
 #include "frame/error/codes/stribog.h"
 #include "frame/error/codes/tarn.h"
+#include "frame/error/codes/x509.h"
 #include "frame/error/texts.h"
 
 namespace tarnwell {
@@ -17,6 +19,8 @@ void ERR_load_crypto_strings() {
   ERR_load_ERR_strings();
   ERR_load_BN_strings();
   ERR_load_BUF_strings();
+  ERR_load_X509_strings();
+  ERR_load_ASN1_strings();
   ERR_load_ECGOST_strings();
   ERR_load_CA_strings();
   ERR_load_PSE_strings();
