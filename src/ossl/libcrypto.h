@@ -31,10 +31,23 @@
 
 // Macros that bear our names.
 #undef ERR_put_error
+#undef EVP_CIPHER_CTX_cleanup
+#undef EVP_CIPHER_type
+#undef EVP_get_cipherbynid
+#undef EVP_get_cipherbyobj
+#undef EVP_get_digestbynid
+#undef EVP_get_digestbyobj
 
 #include "ossl/owned.h"
 
 namespace tarnwell {
+
+// Records of ours that hide libcrypto's, so that a name means the same whatever else a file includes.
+struct EVP_CIPHER;
+struct EVP_CIPHER_CTX;
+struct EVP_MD;
+struct EVP_MD_CTX;
+struct HMAC_CTX;
 
 TARNWELL_OWNED(ASN1_OBJECT, ::ASN1_OBJECT_free);
 TARNWELL_OWNED(ASN1_STRING, ::ASN1_STRING_free);
@@ -43,6 +56,8 @@ TARNWELL_OWNED(BIGNUM, ::BN_clear_free);
 TARNWELL_OWNED(BIO, ::BIO_free_all);
 TARNWELL_OWNED(BN_CTX, ::BN_CTX_free);
 TARNWELL_OWNED(BN_MONT_CTX, ::BN_MONT_CTX_free);
+TARNWELL_OWNED(::EVP_CIPHER_CTX, ::EVP_CIPHER_CTX_free);
+TARNWELL_OWNED(::EVP_MD_CTX, ::EVP_MD_CTX_free);
 TARNWELL_OWNED(X509_NAME, ::X509_NAME_free);
 
 /// Leaves libcrypto's error queue, which we share with the rest of the process, as it was found: entries

@@ -3,6 +3,7 @@
 #include "frame/error/codes/buf.h"
 #include "frame/error/codes/cadb.h"
 #include "frame/error/codes/ecgost.h"
+#include "frame/error/codes/evp.h"
 #include "frame/error/codes/gostr3413.h"
 #include "frame/error/codes/kuz.h"
 #include "frame/error/codes/magma.h"
@@ -10,6 +11,7 @@
 #include "frame/error/codes/rand.h"
 #include "frame/error/codes/stribog.h"
 #include "frame/error/codes/tarn.h"
+#include "frame/error/codes/tc26alg.h"
 #include "frame/error/codes/x509.h"
 #include "frame/error/texts.h"
 
@@ -22,6 +24,7 @@ void ERR_load_crypto_strings() {
   ERR_load_X509_strings();
   ERR_load_ASN1_strings();
   ERR_load_ECGOST_strings();
+  ERR_load_EVP_strings();
   ERR_load_CA_strings();
   ERR_load_PSE_strings();
   ERR_load_RAND_strings();
@@ -30,6 +33,7 @@ void ERR_load_crypto_strings() {
   ERR_load_KUZ_strings();
   ERR_load_MAGMA_strings();
   ERR_load_GOSTR3413_strings();
+  ERR_load_TC26ALG_strings();
 }
 
 }  // namespace tarnwell
