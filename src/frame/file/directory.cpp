@@ -62,9 +62,10 @@ int CADB_make_path(const char* path) {
 int CADB_mkdir_ex(const char* path, FileFlag, void*) { return CADB_mkdir(path); }
 
 int CADB_mkdir(const char* path) {
-  // With its trailing separator, a file that is in the way would seem to be missing.
-  const auto name = normalised_path(path);
+  auto name = normalised_path(path);
   if (!name) return 0;
+  // With a separator after it, a file that is in the way would seem to be missing.
+  while (name->ends_with('/')) name->pop_back();
   return CADB_access(name->c_str(), F_OK) ? CADB_is_dir(name->c_str()) : CADB_make_path(path);
 }
 
