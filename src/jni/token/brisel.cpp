@@ -1,0 +1,32 @@
+// Loading and unloading brisel.
+//
+// These are the JVM's hooks, not the loader's: a library destructor would run at exit, after libcrypto and
+// the token modules have torn themselves down.
+#include <jni.h>
+
+#include <exception>
+
+#include "frame/error/state.h"
+#include "frame/start/start.h"
+#include "frame/text/symset.h"
+#include "jni/token/brisel_err.h"
+
+namespace tarnwell {
+
+extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM*, void*) try {
+  CADB_init();
+  ERR_load_BRISEL_strings();
+  X509_NAME_set_insymset(SYMSET_UTF8);
+  X509_NAME_set_outsymset(SYMSET_UTF8);
+  return JNI_VERSION_1_6;
+} catch (const std::exception&) {
+  CADB_close();
+  return JNI_ERR;
+}
+
+extern "C" JNIEXPORT void JNI_OnUnload(JavaVM*, void*) {
+  ERR_remove_state();
+  CADB_close();
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,66 @@
+// The native half of ru.korvel.Probe: brisel's callbacks called directly, and what Java cannot do itself.
+#include <fcntl.h>
+#include <jni.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "frame/error/state.h"
+#include "frame/start/start.h"
+#include "jni/token/brisel_callbacks.h"
+#include "jni/token/brisel_err.h"
+#include "jni/values.h"
+
+namespace tarnwell {
+
+extern "C" {
+
+JNIEXPORT jint JNI_OnLoad(JavaVM*, void*) {
+  CADB_init();
+  ERR_load_BRISEL_strings();
+  return JNI_VERSION_1_6;
+}
+
+JNIEXPORT jint Java_ru_korvel_Probe_askForPin(JNIEnv* env, jclass, jobject object, jbyteArray buffer,
+                                              jint size) {
+  CallbackRecord caller{env, object};
+  const Owned<BUFFER> pin = bytes_from_java(env, buffer);
+  const int length = token_passwd_cb(reinterpret_cast<char*>(pin->data), size, 0, object ? &caller : nullptr);
+  env->SetByteArrayRegion(buffer, 0, pin->length, reinterpret_cast<const jbyte*>(pin->data));
+  if (length < 0) set_pkcs11_error(caller, 0xA0);
+  print_errors();
+  return length;
+}
+
+JNIEXPORT void Java_ru_korvel_Probe_reportTokenError(JNIEnv* env, jclass, jobject object, jint value) {
+  CallbackRecord caller{env, object};
+  ERR_set_last_token_error_soft(value, TokenErrorSource::pkcs11);
+  set_pkcs11_error(caller, ERR_get_last_token_error());
+  print_errors();
+}
+
+JNIEXPORT void Java_ru_korvel_Probe_createFile(JNIEnv* env, jclass, jbyteArray path) {
+  close(creat(bytes_from_java(env, path)->c_str(), S_IRUSR | S_IWUSR));
+}
+
+JNIEXPORT jbyteArray Java_ru_korvel_Probe_captureStandardError(JNIEnv* env, jclass, jobject action) {
+  CallbackRecord caller{env, action};
+  std::array<int, 2> ends;
+  if (pipe(ends.data()) != 0) return nullptr;
+  const int original = dup(STDERR_FILENO);
+  dup2(ends[1], STDERR_FILENO);
+  close(ends[1]);
+
+  env->CallVoidMethod(action, caller.find_method("run", "()V"));
+  caller.call_returned();
+
+  dup2(original, STDERR_FILENO);
+  close(original);
+  std::array<uint8_t, 4096> text;
+  const ssize_t length = read(ends[0], text.data(), text.size());
+  close(ends[0]);
+  return length < 0 ? nullptr : bytes_to_java(env, bytes_at(text.data(), length));
+}
+
+}  // extern "C"
+}  // namespace tarnwell

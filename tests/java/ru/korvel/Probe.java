@@ -1,0 +1,30 @@
+package ru.korvel;
+
+import static java.nio.charset.StandardCharsets.UTF_8;
+
+import java.util.List;
+
+/** The tests' own native library. */
+public final class Probe {
+  static {
+    System.loadLibrary("probe");
+  }
+
+  private Probe() {}
+
+  /** The lines that native code writes to standard error during the action. */
+  public static List<String> standardErrorOf(Runnable action) {
+    return new String(captureStandardError(action), UTF_8).lines().toList();
+  }
+
+  /** Calls the PIN callback and, when that fails, reports CKR_PIN_INCORRECT as a native method would. */
+  static native int askForPin(Object caller, byte[] buffer, int size);
+
+  /** Ends as a native method does after the token has answered with the value. */
+  static native void reportTokenError(Object caller, int value);
+
+  /** Makes an empty file whose path need not be text. */
+  public static native void createFile(byte[] path);
+
+  private static native byte[] captureStandardError(Runnable action);
+}
