@@ -58,6 +58,7 @@ TARNWELL_OWNED(BN_CTX, ::BN_CTX_free);
 TARNWELL_OWNED(BN_MONT_CTX, ::BN_MONT_CTX_free);
 TARNWELL_OWNED(::EVP_CIPHER_CTX, ::EVP_CIPHER_CTX_free);
 TARNWELL_OWNED(::EVP_MD_CTX, ::EVP_MD_CTX_free);
+TARNWELL_OWNED(X509_ATTRIBUTE, ::X509_ATTRIBUTE_free);
 TARNWELL_OWNED(X509_NAME, ::X509_NAME_free);
 
 /// Leaves libcrypto's error queue, which we share with the rest of the process, as it was found: entries

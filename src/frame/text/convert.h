@@ -16,6 +16,11 @@ inline ByteView counted_or_whole_text(const void* text, int length) {
   return bytes_or_text_at(text, length > 0 ? length : -1);
 }
 
+/// Calls `convert` under that rule. Null text gives null without an entry.
+inline BUFFER* convert_counted_or_whole(Converter& convert, const void* text, int length) {
+  return text == nullptr ? nullptr : convert(text, counted_or_whole_text(text, length).size());
+}
+
 /// Copies, under the rule of `counted_or_whole_text`.
 BUFFER* str_dup(const void* text, int length);
 BUFFER* ansi2ansi(const void* text, int length);

@@ -36,10 +36,6 @@ BUFFER* dispatch(Symset set, Converter* Converters::*direction, const void* text
   return nullptr;
 }
 
-BUFFER* convert_whole(Converter& convert, const void* text, int length) {
-  return text == nullptr ? nullptr : convert(text, length > 0 ? length : -1);
-}
-
 }  // namespace
 
 void X509_NAME_set_locale(Symset set) {
@@ -85,11 +81,11 @@ BUFFER* outsymset2utf8(const void* text, int length) {
 }
 
 BUFFER* convert_to_internal(const void* text, int length) {
-  return convert_whole(convert_to_ansi, text, length);
+  return convert_counted_or_whole(convert_to_ansi, text, length);
 }
 
 BUFFER* convert_to_external(const void* text, int length) {
-  return convert_whole(convert_from_ansi, text, length);
+  return convert_counted_or_whole(convert_from_ansi, text, length);
 }
 
 }  // namespace tarnwell
