@@ -6,6 +6,7 @@
 #include "frame/error/state.h"
 #include "frame/error/texts.h"
 #include "frame/random/rand_lib.h"
+#include "frame/upcalls.h"
 
 namespace tarnwell {
 namespace {
@@ -51,6 +52,7 @@ int TARN_init() {
   const std::scoped_lock lock{start_mutex};
   if (core_started) return 1;
   RAND_set_rand_method(nullptr);
+  ECPOINT_FBW_cache_init();
   core_started = true;
   return 1;
 }
@@ -61,6 +63,7 @@ void TARN_close() {
   RAND_set_rand_method(nullptr);
   ERR_remove_state();
   ERR_free_strings();
+  ECPOINT_FBW_cache_close();
   core_started = false;
 }
 
