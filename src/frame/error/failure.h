@@ -29,6 +29,12 @@ struct Failed {
     return *this;
   }
 
+  /// Also adds detail to the entry just pushed.
+  Failed with_data(std::initializer_list<std::string_view> pieces) const noexcept {
+    ERR_add_error_data(pieces);
+    return *this;
+  }
+
   /// For the functions whose failure is another value, such as -1.
   template <class T>
   T returning(T value) const noexcept {

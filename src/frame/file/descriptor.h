@@ -27,6 +27,7 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
   explicit operator bool() const { return descriptor_ >= 0; }
+  int get() const { return descriptor_; }
 
   std::optional<FileStatus> status() const;
 
