@@ -30,6 +30,7 @@
 #undef X509_NAME_oneline
 
 // Macros that bear our names.
+#undef CRYPTO_num_locks
 #undef ERR_put_error
 #undef EVP_CIPHER_CTX_cleanup
 #undef EVP_CIPHER_type

@@ -1,0 +1,149 @@
+#include "frame/start/start.h"
+
+#include <gtest/gtest.h>
+#include <openssl/provider.h>
+
+#include <barrier>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "frame/base/lock.h"
+#include "frame/error/texts.h"
+#include "frame/random/rand_lib.h"
+#include "ossl/libcrypto.h"
+#include "support/errors.h"
+
+namespace tarnwell {
+namespace {
+
+constexpr int thread_count = 8;
+
+/// Begins with the library stopped.
+class Start : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(CADB_close(), 0); }
+};
+
+bool texts_loaded() {
+  return ERR_error_string({Lib::cadb, 319, 12}).ends_with("CADB_read_file:internal error");
+}
+
+void on_threads(auto work) {
+  std::vector<std::jthread> threads;
+  for (int index = 0; index < thread_count; ++index) threads.emplace_back(work, index);
+}
+
+TEST_F(Start, OnlyTheFirstStartAndTheLastStopDoAnything) {
+  EXPECT_EQ(CADB_close(), -1);
+  EXPECT_EQ(CADB_close(), -1);
+
+  RAND_set_stat_tests(1);
+  EXPECT_EQ(_CADB_init(StartFlag::CADB_INIT_LOCKS), 0);
+  EXPECT_EQ(RAND_get_stat_tests(), 0);
+  EXPECT_EQ(CADB_init(), 2);
+  EXPECT_FALSE(texts_loaded());
+
+  static constexpr RAND_METHOD generator;
+  RAND_set_rand_method(&generator);
+  EXPECT_EQ(CADB_close(), 1);
+  EXPECT_EQ(RAND_get_rand_method(), &generator);
+  EXPECT_EQ(CADB_close(), 0);
+  EXPECT_EQ(RAND_get_rand_method(), nullptr);
+}
+
+TEST_F(Start, RacingThreadsEachFindTheLibraryReady) {
+  for (int round = 0; round < 3; ++round) {
+    std::barrier all_started{thread_count};
+    std::array<int, thread_count> starts{};
+    std::array<int, thread_count> stops{};
+    int32_t counter = 0;
+    on_threads([&](int index) {
+      starts[index] = CADB_init();
+      EXPECT_TRUE(texts_loaded());
+      CADB_clear_error();
+      ERR_put_error({Lib::cadb, 100, static_cast<uint16_t>(index)}, __FILE__, __LINE__);
+      for (int i = 0; i < 1000; ++i) CRYPTO_add_lock(&counter, 1, Lock::x509);
+      all_started.arrive_and_wait();
+      EXPECT_EQ(take_errors(), (Errors{{66, 100, index}}));
+      stops[index] = CADB_close();
+    });
+
+    std::ranges::sort(starts);
+    std::ranges::sort(stops);
+    starts[0] = 1;  // The first start gives a verdict, not its count.
+    EXPECT_EQ(starts, (std::array{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(stops, (std::array{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(counter, 1000 * thread_count);
+    EXPECT_FALSE(texts_loaded());
+  }
+}
+
+TEST_F(Start, SurvivesStartsAndStopsInAnyInterleaving) {
+  on_threads([](int) {
+    for (int i = 0; i < 20; ++i) {
+      CADB_init();
+      EXPECT_TRUE(texts_loaded());
+      EXPECT_GE(CADB_close(), 0);
+    }
+  });
+  EXPECT_EQ(CADB_close(), -1);
+}
+
+std::set<std::string> default_providers() {
+  std::set<std::string> names;
+  ::OSSL_PROVIDER_do_all(
+      nullptr,
+      [](OSSL_PROVIDER* provider, void* found) {
+        static_cast<std::set<std::string>*>(found)->insert(::OSSL_PROVIDER_get0_name(provider));
+        return 1;
+      },
+      &names);
+  return names;
+}
+
+TEST_F(Start, LeavesLibcryptoAsItWas) {
+  const std::set<std::string> providers = default_providers();
+  const int next_nid = ::OBJ_new_nid(0);
+  ERR_raise(ERR_LIB_USER, 42);
+
+  for (int round = 0; round < 2; ++round) {
+    CADB_init();
+    EXPECT_EQ(default_providers(), providers);
+    CADB_close();
+  }
+  EXPECT_EQ(::OBJ_new_nid(0), next_nid);
+  EXPECT_EQ(ERR_GET_REASON(::ERR_get_error()), 42);
+  EXPECT_EQ(::ERR_get_error(), 0U);
+}
+
+TEST(Locks, AreNamedByNumber) {
+  EXPECT_EQ(CRYPTO_num_locks(), 48);
+  const std::pair<int, std::string_view> cases[] = {{-1, "ERROR"},  {17, "rand"},       {25, "pse"},
+                                                    {36, "PKCS11"}, {47, "kuznyechik"}, {48, "ERROR"}};
+  for (const auto& [number, name] : cases) EXPECT_EQ(CRYPTO_get_lock_name(static_cast<Lock>(number)), name);
+}
+
+TEST(Locks, ExcludeOtherThreadsAndAdmitTheirHolderAgain) {
+  CRYPTO_LOCK_DATA object;
+  int under_object_lock = 0;
+  int under_global_lock = 0;
+  on_threads([&](int) {
+    for (int i = 0; i < 1000; ++i) {
+      {
+        const std::scoped_lock outer{object};
+        const std::scoped_lock inner{object};
+        ++under_object_lock;
+      }
+      CRYPTO_lock(LockMode::lock, Lock::pse);
+      const GlobalLock inner{Lock::pse};
+      ++under_global_lock;
+      CRYPTO_lock(LockMode::unlock, Lock::pse);
+    }
+  });
+  EXPECT_EQ(under_object_lock, 1000 * thread_count);
+  EXPECT_EQ(under_global_lock, 1000 * thread_count);
+}
+
+}  // namespace
+}  // namespace tarnwell
