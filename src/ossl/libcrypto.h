@@ -44,10 +44,12 @@
 namespace tarnwell {
 
 // Records of ours that hide libcrypto's, so that a name means the same whatever else a file includes.
+struct DH;
 struct EVP_CIPHER;
 struct EVP_CIPHER_CTX;
 struct EVP_MD;
 struct EVP_MD_CTX;
+struct EVP_PKEY;
 struct HMAC_CTX;
 
 TARNWELL_OWNED(ASN1_OBJECT, ::ASN1_OBJECT_free);

@@ -2,12 +2,15 @@
 #include "frame/error/codes/bn.h"
 #include "frame/error/codes/buf.h"
 #include "frame/error/codes/cadb.h"
+#include "frame/error/codes/dh.h"
 #include "frame/error/codes/ecgost.h"
 #include "frame/error/codes/evp.h"
 #include "frame/error/codes/gostr3413.h"
+#include "frame/error/codes/gosts.h"
 #include "frame/error/codes/kuz.h"
 #include "frame/error/codes/magma.h"
 #include "frame/error/codes/pse.h"
+#include "frame/error/codes/r3410.h"
 #include "frame/error/codes/rand.h"
 #include "frame/error/codes/stribog.h"
 #include "frame/error/codes/tarn.h"
@@ -23,6 +26,9 @@ void ERR_load_crypto_strings() {
   ERR_load_BUF_strings();
   ERR_load_X509_strings();
   ERR_load_ASN1_strings();
+  ERR_load_DH_strings();
+  ERR_load_R3410_strings();
+  ERR_load_GOSTS_strings();
   ERR_load_ECGOST_strings();
   ERR_load_EVP_strings();
   ERR_load_CA_strings();
