@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 
 #include "frame/error/state.h"
 #include "frame/start/start.h"
@@ -41,6 +42,10 @@ JNIEXPORT void Java_ru_korvel_Probe_reportTokenError(JNIEnv* env, jclass, jobjec
 
 JNIEXPORT void Java_ru_korvel_Probe_createFile(JNIEnv* env, jclass, jbyteArray path) {
   close(creat(bytes_from_java(env, path)->c_str(), S_IRUSR | S_IWUSR));
+}
+
+JNIEXPORT void Java_ru_korvel_Probe_removeTree(JNIEnv* env, jclass, jstring path) {
+  std::filesystem::remove_all(text_from_java(env, path).value());
 }
 
 JNIEXPORT jbyteArray Java_ru_korvel_Probe_captureStandardError(JNIEnv* env, jclass, jobject action) {

@@ -20,7 +20,6 @@ TARNWELL_FLAGS(FileFlag);
 enum class WalkFlag : int32_t {
   none = 0,
   recursive = 0x01,
-  private_objects = 0x02,  ///< Means nothing to a local walk.
 };
 TARNWELL_FLAGS(WalkFlag);
 

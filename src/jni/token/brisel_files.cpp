@@ -69,7 +69,7 @@ int collect_base_name(const char* path, void* names) {
 std::optional<jobjectArray> list_directory(JNIEnv* env, const char* path, void* caller) {
   Names names;
   if (!CADB_is_dir_ex(path, file_flags, caller)) return std::nullopt;
-  if (!CADB_by_dir(path, WalkFlag::private_objects, collect_base_name, &names)) return std::nullopt;
+  if (!CADB_by_dir(path, WalkFlag::none, collect_base_name, &names)) return std::nullopt;
   if (names.empty()) return nullptr;
   return required(names_to_java(env, names));
 }

@@ -73,7 +73,7 @@ TEST(Directory, IsWalkedContentFirst) {
   const std::string file = scratch.write("top/sub/file", "");
 
   EXPECT_EQ(walked(scratch / "top\\", WalkFlag::recursive), (Paths{file, scratch / "top/sub"}));
-  EXPECT_EQ(walked(scratch / "top", WalkFlag::private_objects), Paths{scratch / "top/sub"});
+  EXPECT_EQ(walked(scratch / "top", WalkFlag{2}), Paths{scratch / "top/sub"});
   EXPECT_EQ(walked(file, WalkFlag::none), Paths{file});
   EXPECT_EQ(walked(scratch / "missing", WalkFlag::none), Paths{});
   EXPECT_EQ(walked("", WalkFlag::none), Paths{});

@@ -26,5 +26,8 @@ public final class Probe {
   /** Makes an empty file whose path need not be text. */
   public static native void createFile(byte[] path);
 
+  /** Under emulation a 32-bit JVM cannot read directories itself: their offsets have 64 bits. */
+  public static native void removeTree(String path);
+
   private static native byte[] captureStandardError(Runnable action);
 }
