@@ -10,4 +10,14 @@ namespace tarnwell {
 void ECPOINT_FBW_cache_init();
 void ECPOINT_FBW_cache_close();
 
+// gost/mask/start.cpp
+
+int PSE_mask_init();
+void PSE_mask_close();
+
+// gost/selftest/suites.cpp
+
+/// Every check of the built-in tables, stopping at the first that fails; 1 or 0.
+int TARNLIB_check_data_integrity();
+
 }  // namespace tarnwell

@@ -5,6 +5,7 @@
 #include "frame/error/codes/dh.h"
 #include "frame/error/codes/ecgost.h"
 #include "frame/error/codes/evp.h"
+#include "frame/error/codes/goste.h"
 #include "frame/error/codes/gostr3413.h"
 #include "frame/error/codes/gosts.h"
 #include "frame/error/codes/kuz.h"
@@ -32,6 +33,7 @@ void ERR_load_crypto_strings() {
   ERR_load_ECGOST_strings();
   ERR_load_EVP_strings();
   ERR_load_CA_strings();
+  ERR_load_GOSTE_strings();
   ERR_load_PSE_strings();
   ERR_load_RAND_strings();
   ERR_load_STRIBOG_strings();

@@ -22,7 +22,7 @@ int run_start_steps(StartFlag flags) {
   TARN_init();
   if (has(flags, CADB_INIT_ERROR_STRINGS)) ERR_load_crypto_strings();
   RAND_set_stat_tests(0);
-  return 0;
+  return has(flags, CADB_INIT_INTEGRITY_CHECK) ? TARNLIB_check_data_integrity() : 0;
 }
 
 void run_stop_steps() {
@@ -51,6 +51,7 @@ int CADB_close() {
 int TARN_init() {
   const std::scoped_lock lock{start_mutex};
   if (core_started) return 1;
+  PSE_mask_init();
   RAND_set_rand_method(nullptr);
   ECPOINT_FBW_cache_init();
   core_started = true;
@@ -63,6 +64,7 @@ void TARN_close() {
   RAND_set_rand_method(nullptr);
   ERR_remove_state();
   ERR_free_strings();
+  PSE_mask_close();
   ECPOINT_FBW_cache_close();
   core_started = false;
 }
