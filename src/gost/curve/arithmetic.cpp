@@ -68,9 +68,9 @@ void multiply_by_digits(ECPOINT& point, const SignedDigits& digits) {
   const Coordinates minus = group.negative(plus);
 
   Coordinates sum;
-  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
+  for (size_t i = digits.size(); i-- > 0;) {
     group.double_point(sum);
-    if (*digit != 0) group.add(sum, *digit > 0 ? plus : minus);
+    if (digits[i] != 0) group.add(sum, digits[i] > 0 ? plus : minus);
   }
   take_result(point, group, sum);
 }

@@ -79,7 +79,7 @@ Shared<ECURVE> read_definition(const ECURVE_DEF& definition) {
   const Owned<ECPOINT> base{ECPOINT_hex2point(nullptr, definition.base_point, curve.get())};
   if (!base) return nullptr;
   curve->set_generator(*base);
-  curve->nid = Nid{definition.nid};
+  curve->nid = definition.nid;
   return curve;
 }
 
