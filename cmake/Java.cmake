@@ -2,6 +2,8 @@
 
 set(TARNWELL_JDK /usr/lib/jvm/java-17-openjdk-amd64 CACHE PATH "The JDK to build with")
 
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/java)
+
 # add_java_archive(<target> <file name> SOURCES ... [OPTIONS <for javac>...] [DEPENDS ...])
 # The jar goes to java/ in the build directory.
 function(add_java_archive target name)
