@@ -9,6 +9,7 @@
 #include "gost/curve/arithmetic.h"
 #include "gost/curve/encoding.h"
 #include "gost/curve/validation.h"
+#include "gost/selftest/integrity.h"
 
 namespace tarnwell {
 namespace {
@@ -47,6 +48,8 @@ struct Cache {
   ECURVE* models[std::size(built_ins)] = {};
 };
 constinit Cache cache;
+
+constinit IntegrityReference integrity;
 
 bool read_optional(Owned<BIGNUM>& number, const char* text) {
   if (text == nullptr || *text == '\0') return true;
@@ -168,6 +171,21 @@ const ECPOINT_FBW* ECPOINT_get_fbw(const ECPOINT* point) {
     }
   }
   return point->table().get();
+}
+
+int ECGOST_check_data_integrity() {
+  const Failure fail{Lib::ecgost, EcgostFunction::ECGOST_check_data_integrity};
+  std::vector<ByteView> tables;
+  for (const BuiltIn& built_in : built_ins) {
+    const ECURVE_DEF* definition = built_in.definition;
+    tables.push_back(bytes_at(&definition->nid, sizeof definition->nid));
+    for (const char* text : {definition->p, definition->a, definition->b, definition->base_point,
+                             definition->q, definition->cofactor}) {
+      if (text != nullptr) tables.push_back(bytes_of(text));
+    }
+  }
+  if (!integrity.matches(tables)) return fail(Reason::internal_error);
+  return 1;
 }
 
 }  // namespace tarnwell

@@ -3,13 +3,14 @@
 #include "frame/error/codes/goste.h"
 #include "frame/error/codes/gosts.h"
 #include "frame/error/failure.h"
+#include "gost/curve/built_in.h"
 #include "gost/selftest/symmetric.h"
 
 namespace tarnwell {
 
 int TARNLIB_check_data_integrity() {
   const Failure fail{Lib::goste, GosteFunction::GOSTE_gamma_fb_check};
-  if (!GOSTE_check_data_integrity()) return fail(Reason::internal_error);
+  if (!ECGOST_check_data_integrity() || !GOSTE_check_data_integrity()) return fail(Reason::internal_error);
   return 1;
 }
 

@@ -1,12 +1,15 @@
 #include "gost/curve/built_in.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <thread>
 
 #include "frame/upcalls.h"
 #include "gost/curve/arithmetic.h"
 #include "gost/curve/validation.h"
+#include "gost/selftest/suites.h"
 #include "support/curves.h"
 #include "support/errors.h"
 #include "support/hex.h"
@@ -20,6 +23,15 @@ bool equals(const BIGNUM* value, const std::string& hex) {
 
 CurveNumbers numbers_of(const ECURVE_DEF& definition) {
   return {number(definition.p), number(definition.a), number(definition.b), number(definition.q)};
+}
+
+/// Damages, or mends again, a byte of relocated constant data.
+void flip_read_only_bit(const void* address) {
+  const uintptr_t page_size = sysconf(_SC_PAGESIZE);
+  auto* byte = static_cast<uint8_t*>(const_cast<void*>(address));
+  uint8_t* page = byte - reinterpret_cast<uintptr_t>(byte) % page_size;
+  ASSERT_EQ(mprotect(page, page_size, PROT_READ | PROT_WRITE), 0);
+  *byte ^= 1;
 }
 
 TEST(BuiltInCurves, HoldThePublishedValues) {
@@ -103,6 +115,16 @@ TEST(BuiltInCurves, AreMadeAndUsedByManyThreadsAtOnce) {
       EXPECT_TRUE(ECURVE_is_pubkey_valid(curve->generator(), 1));
     });
   }
+}
+
+TEST(BuiltInCurves, AChangedDefinitionFailsTheIntegrityCheck) {
+  ASSERT_TRUE(ECGOST_check_data_integrity());
+  flip_read_only_bit(&ECGOST_get_cp256xb()->nid);
+  EXPECT_FALSE(TARNLIB_check_data_integrity());
+  EXPECT_EQ(take_errors(), (Errors{{75, 156, 12}, {72, 104, 12}}));
+
+  flip_read_only_bit(&ECGOST_get_cp256xb()->nid);
+  EXPECT_TRUE(ECGOST_check_data_integrity());
 }
 
 TEST(Curve, SetAgainKeepsNothingOfItsOldValues) {
