@@ -40,14 +40,25 @@ constexpr auto round_constants = [] {
 /// out = LPS(a XOR b); `out` may be either input. P transposes the bytes, so word i of the result is made
 /// of byte i of every word.
 [[gnu::always_inline]] inline void xlps(const Number& a, const Number& b, Number& out) {
-  Number sum{};
+  uint64_t x[words];
 #pragma GCC unroll 8
-  for (size_t k = 0; k < words; ++k) {
-    uint64_t word = a[k] ^ b[k];
+  for (size_t k = 0; k < words; ++k) x[k] = a[k] ^ b[k];
+#pragma GCC unroll 4
+  for (size_t i = 0; i < words; i += 2) {
+    uint64_t even = 0;
+    uint64_t odd = 0;
 #pragma GCC unroll 8
-    for (size_t i = 0; i < words; ++i, word >>= 8) sum[i] ^= ls_table[k][word & 0xFF];
+    for (size_t k = 0; k < words; ++k) {
+      even ^= ls_table[k][x[k] & 0xFF];
+      odd ^= ls_table[k][x[k] >> 8 & 0xFF];
+      x[k] >>= 16;
+#ifdef __x86_64__
+      asm("" : "+r"(x[k]));  // Keeps the one shift for two bytes; GCC would copy and shift for each.
+#endif
+    }
+    out[i] = even;
+    out[i + 1] = odd;
   }
-  out = sum;
 }
 
 /// The compression function: h = g_N(h, m).
