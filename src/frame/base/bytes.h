@@ -66,4 +66,20 @@ void store_be(uint8_t* bytes, Word word) {
   store_le(bytes, byte_swap(word));
 }
 
+/// out = a XOR b, over `size` bytes; `out` may be either input.
+inline void xor_bytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t size) {
+  // Both halves are read before either is written, which lets the compiler use one vector register.
+  for (; size >= 16; a += 16, b += 16, out += 16, size -= 16) {
+    const uint64_t halves[] = {load_le<uint64_t>(a) ^ load_le<uint64_t>(b),
+                               load_le<uint64_t>(a + 8) ^ load_le<uint64_t>(b + 8)};
+    std::memcpy(out, halves, sizeof halves);
+  }
+  size_t i = 0;
+  if (size >= 8) {
+    store_le(out, load_le<uint64_t>(a) ^ load_le<uint64_t>(b));
+    i = 8;
+  }
+  for (; i < size; ++i) out[i] = a[i] ^ b[i];
+}
+
 }  // namespace tarnwell
