@@ -71,20 +71,21 @@ class Edwards : public Curve<Definition> {
     return test.root().squared() == test;
   }
 
-  /// 2^times * point, for times > 0. Doubling does not read w, so only the last one computes it.
+  /// 2^times * point. Doubling does not read w, so only the last one computes it.
   static Point doubled(Point point, size_t times = 1) {
-    while (true) {
+    for (; times > 0; --times) {
       const Field uu = point.u.squared();
       const Field vv = point.v.squared();
-      const Field e = point.u.twice() * point.v;
       const Field g = uu + vv;
+      const Field e = (point.u + point.v).squared() - g;
       const Field h = uu - vv;
       const Field f = g - point.z.squared().twice();
-      if (--times == 0) return from_fractions(e, g, h, f);
       point.u = e * f;
       point.v = g * h;
       point.z = f * g;
+      if (times == 1) point.w = e * h;
     }
+    return point;
   }
 
   static Point add(const Point& p, const Point& q) { return add_scaled(p, {q.u, q.v, d * q.w}, p.z * q.z); }

@@ -51,29 +51,26 @@ class EngineOf final : public CurveEngine {
   }
 
   SecretPoint multiply_base(const FixedNumber& k) const override {
-    return secret_point([&] { return BaseTable<Group>::get().multiply(number_of(k)); });
+    return secret_point([&] { return BaseTable<Group>::get().multiply(limbs_of(k)); });
   }
 
   SecretPoint multiply(const FixedNumber& k, const FixedPoint& point) const override {
-    return secret_point([&] { return engine::multiply<Group>(number_of(k), point_of(point)); });
+    return secret_point([&] { return engine::multiply<Group>(limbs_of(k), point_of(point)); });
   }
 
   SecretPoint multiply_with_cofactor(const FixedNumber& k, const FixedPoint& point) const override {
-    return secret_point([&] {
-      Point cleared = point_of(point);
-      if (Group::cofactor_bits > 0) cleared = Group::doubled(cleared, Group::cofactor_bits);
-      return engine::multiply<Group>(number_of(k), cleared);
-    });
+    const Point cleared = Group::doubled(point_of(point), Group::cofactor_bits);
+    return secret_point([&] { return engine::multiply<Group>(limbs_of(k), cleared); });
   }
 
   FixedPoint multiply_public(const FixedNumber& k, const FixedPoint& point) const override {
-    return fixed_point_of(engine::multiply<Group>(number_of(k), point_of(point)));
+    return fixed_point_of(engine::multiply_public<Group>(limbs_of(k), point_of(point)));
   }
 
   FixedPoint combine_public(const FixedNumber& u1, const FixedNumber& u2,
                             const FixedPoint& point) const override {
-    return fixed_point_of(Group::add_public(BaseTable<Group>::get().multiply(number_of(u1)),
-                                            engine::multiply<Group>(number_of(u2), point_of(point))));
+    const Point second = engine::multiply_public<Group>(limbs_of(u2), point_of(point));
+    return fixed_point_of(BaseTable<Group>::get().add_multiple_public(second, limbs_of(u1)));
   }
 
   bool in_subgroup_public(const FixedPoint& point) const override {
@@ -82,7 +79,7 @@ class EngineOf final : public CurveEngine {
 
   bool is_scalar(const FixedNumber& k) const override {
     return leaving_no_trace<scalar_stack_size>(
-        [&] { return (is_below(k, Group::q) & ~zero_mask(number_of(k))) != 0; });
+        [&] { return (is_below(k, Group::q) & ~zero_mask(limbs_of(k))) != 0; });
   }
 
   SecretNumber reduce(const FixedNumber& k) const override {
@@ -125,15 +122,15 @@ class EngineOf final : public CurveEngine {
                       std::bit_cast<Limbs<limbs_512>>(to_fixed(bound)));
   }
 
-  static Number number_of(const FixedNumber& fixed) {
+  static Number limbs_of(const FixedNumber& fixed) {
     Number number;
     std::memcpy(&number, &fixed, sizeof number);
     return number;
   }
 
-  static Scalar scalar_of(const FixedNumber& k) { return Scalar{number_of(k)}; }
+  static Scalar scalar_of(const FixedNumber& k) { return Scalar{limbs_of(k)}; }
   static Affine<Field> affine_of(const FixedPoint& point) {
-    return {Field{number_of(point.x)}, Field{number_of(point.y)}};
+    return {Field{limbs_of(point.x)}, Field{limbs_of(point.y)}};
   }
   static Point point_of(const FixedPoint& point) { return Group::from_affine(affine_of(point)); }
 

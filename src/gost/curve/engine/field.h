@@ -32,35 +32,24 @@ class Residue {
   Mask is_zero() const { return zero_mask(reduce_once(limbs_, 0, modulus)); }
   bool operator==(const Residue& other) const { return (*this - other).is_zero() != 0; }
 
-  Residue operator+(const Residue& other) const {
-    return of([&] { return form.sum(limbs_, other.limbs_); });
-  }
-  Residue operator-(const Residue& other) const {
-    return of([&] { return form.difference(limbs_, other.limbs_); });
-  }
-  Residue operator*(const Residue& other) const {
-    return of([&] { return form.product(limbs_, other.limbs_); });
-  }
+  Residue operator+(const Residue& other) const { return {&Form::sum, *this, other}; }
+  Residue operator-(const Residue& other) const { return {&Form::difference, *this, other}; }
+  Residue operator*(const Residue& other) const { return {&Form::product, *this, other}; }
   Residue operator-() const { return zero() - *this; }
   Residue twice() const { return *this + *this; }
-  Residue squared() const {
-    return of([&] { return form.square(limbs_); });
-  }
+  Residue squared() const { return {&Form::square, *this}; }
 
   /// 0 gives 0.
   Residue inverse() const { return Residue{modular_inverse(number(), modulus)}; }
 
-  /// A square root, if there is any: the power (p + 1) / 4, taken four bits at a time.
+  /// A square root, if there is any: the power (p + 1) / 4. For p = R - c, c below 1024, that exponent is a
+  /// run of ones and then eight more bits.
   Residue root() const {
-    static_assert(modulus[0] % 4 == 3 && ~modulus[0] != 0);
-    Number successor = modulus;
-    ++successor[0];
-
-    std::array<Residue, 16> powers{one()};
-    for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * *this;
-    Residue power = one();
-    for (size_t bit = N * limb_bits; bit > 0; bit -= 4) {
-      power = power.squared().squared().squared().squared() * powers[bits_at(successor, bit - 2, 4)];
+    static_assert(modulus[0] % 4 == 3 && form.c < 1024);
+    constexpr Limb last_bits = (1024 - form.c + 1) / 4;
+    Residue power = power_of_ones(N * limb_bits - 10);
+    for (Limb bit = 0x80; bit != 0; bit >>= 1) {
+      power = (last_bits & bit) != 0 ? power.squared() * *this : power.squared();
     }
     return power;
   }
@@ -71,11 +60,20 @@ class Residue {
 
   struct InForm {};
   constexpr Residue(InForm, const Number& limbs) : limbs_{limbs} {}
-  template <class F>
-  Residue(InForm, InForm, const F& f) : limbs_{f()} {}
-  template <class F>
-  static Residue of(const F& f) {
-    return {InForm{}, InForm{}, f};
+
+  /// Has the operation write straight into the new residue; a copy would cost a fifth of the speed.
+  template <class Operation, class... Operands>
+  [[gnu::always_inline]] Residue(Operation Form::*operation, const Operands&... operands)
+      : limbs_{(form.*operation)(operands.limbs_...)} {}
+
+  /// The power 2^count - 1.
+  Residue power_of_ones(size_t count) const {
+    if (count == 1) return *this;
+    const Residue half = power_of_ones(count / 2);
+    Residue power = half;
+    for (size_t i = 0; i < count / 2; ++i) power = power.squared();
+    power = power * half;
+    return count % 2 == 1 ? power.squared() * *this : power;
   }
 
   Number limbs_;

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -85,8 +84,10 @@ inline void assign_if(Mask mask, T& target, const T& source) {
   for (size_t i = 0; i < sizeof(T) / sizeof(Limb); ++i) to[i] ^= (to[i] ^ from[i]) & mask;
 }
 
+/// A faster `assign_if` for a target of zeros.
 template <class T>
 inline void merge_if(Mask mask, T& __restrict target, const T& __restrict source) {
+  static_assert(std::has_unique_object_representations_v<T>);
   auto* to = reinterpret_cast<Limb*>(&target);
   const auto* from = reinterpret_cast<const Limb*>(&source);
   TARNWELL_UNROLLED

@@ -58,13 +58,20 @@ template <size_t N>
   for (size_t k = 0; k < 2 * N; ++k) {
     TARNWELL_UNROLLED
     for (size_t i = 0; i < N; ++i) {
-      if (2 * i > k || k - i >= N) continue;
-      const DoubleLimb term = DoubleLimb{a[i]} * a[k - i];
-      column.add(term);
-      if (2 * i < k) column.add(term);
+      if (2 * i < k && k - i < N) column.add_product(a[i], a[k - i]);
     }
     wide[k] = column.next();
   }
+
+  Limbs<2 * N> squares;
+  TARNWELL_UNROLLED
+  for (size_t i = 0; i < N; ++i) {
+    const DoubleLimb square = DoubleLimb{a[i]} * a[i];
+    squares[2 * i] = static_cast<Limb>(square);
+    squares[2 * i + 1] = static_cast<Limb>(square >> limb_bits);
+  }
+  add(wide, wide, wide);
+  add(wide, wide, squares);
   return wide;
 }
 

@@ -1,6 +1,8 @@
 // Scalar multiplication in a `Weierstrass` or `Edwards` group.
 #pragma once
 
+#include <cstdlib>
+
 #include "gost/curve/engine/curve.h"
 
 namespace tarnwell::engine {
@@ -69,6 +71,43 @@ typename Group::Point multiply(const typename Group::Number& k, const typename G
   return Group::add(Group::doubled(sum, window_bits), term(0));
 }
 
+/// Digits of base 2, each 0 or odd and from -15 to 15, with at least four zeros between two others: the
+/// width-5 non-adjacent form (Hankerson, Menezes and Vanstone, "Guide to elliptic curve
+/// cryptography", 3.3.1).
+template <size_t N>
+std::array<int8_t, N * limb_bits + 1> sparse_digits(const Limbs<N>& k) {
+  std::array<int8_t, N * limb_bits + 1> digits{};
+  Limb carry = 0;
+  for (size_t bit = 0; bit < digits.size(); ++bit) {
+    if (bits_at(k, bit, 1) == carry) continue;
+    const Limb value = bits_at(k, bit, window_bits) + carry;
+    carry = value >> (window_bits - 1);
+    digits[bit] = static_cast<int8_t>(value - (carry << window_bits));
+    bit += window_bits - 1;
+  }
+  return digits;
+}
+
+/// k * point, faster, in a time that depends on k.
+template <class Group>
+typename Group::Point multiply_public(const typename Group::Number& k, const typename Group::Point& point) {
+  std::array<typename Group::Point, size_t{1} << (window_bits - 2)> odd_multiples{point};
+  const auto twice = Group::doubled(point);
+  for (size_t i = 1; i < odd_multiples.size(); ++i)
+    odd_multiples[i] = Group::add_public(odd_multiples[i - 1], twice);
+
+  const auto digits = sparse_digits(k);
+  auto sum = Group::identity();
+  size_t reached = digits.size();
+  for (size_t bit = digits.size(); bit-- > 0;) {
+    if (digits[bit] == 0) continue;
+    const auto& term = odd_multiples[std::abs(digits[bit]) / 2];
+    sum = Group::add_public(Group::doubled(sum, reached - bit), digits[bit] > 0 ? term : -term);
+    reached = bit;
+  }
+  return Group::doubled(sum, reached);
+}
+
 /// The multiples of 32^i * G for every window i, with which k * G needs no doubling.
 template <class Group>
 class BaseTable {
@@ -93,6 +132,17 @@ class BaseTable {
                 below_q ? Group::add_distinct(sum, term) : Group::add(sum, term));
     }
     return sum;
+  }
+
+  /// start + k * G, in a time that depends on k.
+  Point add_multiple_public(Point start, const typename Group::Number& k) const {
+    for (size_t window = 0; window < rows_.size(); ++window) {
+      const SignedDigit digit{k, window};
+      if (digit.magnitude == 0) continue;
+      const Entry& term = rows_[window][digit.magnitude - 1];
+      start = Group::add_public(start, digit.negative != 0 ? -term : term);
+    }
+    return start;
   }
 
  private:
