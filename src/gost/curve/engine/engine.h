@@ -9,7 +9,7 @@
 namespace tarnwell {
 
 /// A number below 2^512, LEAST significant byte first. A 256-bit curve reads only the first 32 bytes of its
-/// arguments (`reduce` and `is_scalar` read all) and gives results whose other bytes are zero.
+/// arguments (`contains`, `is_scalar` and `reduce` read all) and gives results whose other bytes are zero.
 using FixedNumber = std::array<uint8_t, 64>;
 using SecretNumber = Secret<FixedNumber>;
 
@@ -19,7 +19,9 @@ struct FixedPoint {
   FixedNumber y{};
 
   /// Takes the same time for every point.
-  bool is_infinity() const { return equal_in_constant_time(x, FixedNumber{}) & equal_in_constant_time(y, x); }
+  bool is_infinity() const {
+    return equal_in_constant_time(bytes_at(this, sizeof *this), std::array<uint8_t, sizeof *this>{});
+  }
   bool operator==(const FixedPoint&) const = default;
 };
 using SecretPoint = Secret<FixedPoint>;

@@ -17,8 +17,8 @@ class Residue {
   /// The number need not be below the modulus.
   explicit Residue(const Number& number) : limbs_{form.enter(number)} {}
 
-  /// The number must be below the modulus.
-  static consteval Residue constant(const Number& number) { return {InForm{}, form.constant(number)}; }
+  /// For the compiler alone to evaluate; the number must be below the modulus.
+  static constexpr Residue constant(const Number& number) { return {InForm{}, form.constant(number)}; }
   static Residue zero() { return {InForm{}, Number{}}; }
   static Residue one() {
     constexpr Residue value = constant({1});
