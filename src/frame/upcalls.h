@@ -10,6 +10,12 @@ namespace tarnwell {
 void ECPOINT_FBW_cache_init();
 void ECPOINT_FBW_cache_close();
 
+// gost/evp/names.cpp
+
+/// Between these two calls the digest and cipher records can be found by name.
+void EVP_add_all_algorithms();
+void EVP_cleanup();
+
 // gost/mask/start.cpp
 
 int PSE_mask_init();

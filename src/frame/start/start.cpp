@@ -21,6 +21,7 @@ int run_start_steps(StartFlag flags) {
   if (has(flags, CADB_INIT_LOCKS)) thread_setup();
   TARN_init();
   if (has(flags, CADB_INIT_ERROR_STRINGS)) ERR_load_crypto_strings();
+  if (has(flags, CADB_INIT_ALGORITHMS)) EVP_add_all_algorithms();
   RAND_set_stat_tests(0);
   return has(flags, CADB_INIT_INTEGRITY_CHECK) ? TARNLIB_check_data_integrity() : 0;
 }
@@ -28,6 +29,7 @@ int run_start_steps(StartFlag flags) {
 void run_stop_steps() {
   ERR_remove_state();
   ERR_free_strings();
+  EVP_cleanup();
   TARN_close();
   thread_cleanup();
 }
