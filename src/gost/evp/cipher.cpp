@@ -79,7 +79,10 @@ Written add_padding(EVP_CIPHER_CTX& context, uint8_t* output) {
 bool is_padded(ByteView block) {
   const size_t padding = block.back();
   unsigned wrong = padding - 1 >= block.size();
-  for (size_t i = 0; i < block.size(); ++i) wrong |= (block.size() - i <= padding) & (block[i] != padding);
+  for (size_t i = 0; i < block.size(); ++i) {
+    const unsigned is_padding = block.size() - i <= padding;
+    wrong |= is_padding * (block[i] ^ padding);
+  }
   return wrong == 0;
 }
 
