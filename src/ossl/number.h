@@ -42,6 +42,8 @@ inline Owned<BIGNUM> number_from_hex(const char* text) {
   return Owned<BIGNUM>{number};
 }
 
+inline bool is_positive(const BIGNUM* number) { return !::BN_is_zero(number) && !::BN_is_negative(number); }
+
 /// The scratch space that libcrypto's arithmetic asks for.
 inline Owned<BN_CTX> new_number_context() { return Owned<BN_CTX>{allocated(::BN_CTX_new())}; }
 

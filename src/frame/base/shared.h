@@ -21,8 +21,8 @@ class ReferenceCount {
  public:
   void add() noexcept { count_.fetch_add(1, std::memory_order_relaxed); }
 
-  /// True for the last holder, who then sees all that the others wrote.
-  [[nodiscard]] bool drop() noexcept { return count_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+  /// Returns the number left. The last holder gets 0, and then sees all that the others wrote.
+  [[nodiscard]] int32_t drop() noexcept { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
 
   int32_t value() const noexcept { return count_.load(std::memory_order_relaxed); }
 
@@ -37,10 +37,13 @@ T* add_reference(T* record) noexcept {
   return record;
 }
 
-/// The body of a counted record's `_free`: the last reference deletes it. Null is ignored.
+/// The body of a counted record's `_free`: the last reference deletes it. Returns the number of references
+/// left, and 0 for null.
 template <class T>
-void drop_reference(T* record) noexcept {
-  if (record != nullptr && record->references.drop()) delete record;
+int32_t drop_reference(T* record) noexcept {
+  const int32_t left = record == nullptr ? 0 : record->references.drop();
+  if (left == 0) delete record;
+  return left;
 }
 
 /// An `Owned` that can be copied: each copy holds a reference of its own. Assignment takes the new
