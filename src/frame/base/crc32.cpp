@@ -10,16 +10,18 @@ namespace {
 constexpr uint32_t reflected_polynomial = 0xEDB88320;
 constexpr uint32_t all_ones = 0xFFFFFFFF;
 
+constexpr uint32_t shift_out_byte(uint32_t crc) {
+  for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (-(crc & 1) & reflected_polynomial);
+  return crc;
+}
+
 // Slicing by 8: tables[k][b] is the effect on the register of byte b followed by k zero bytes. Every
 // keyed operation checks its key, so this is on the hot path of short messages.
 constexpr auto tables = [] {
   std::array<std::array<uint32_t, 256>, 8> result{};
   for (uint32_t byte = 0; byte < 256; ++byte) {
     uint32_t crc = byte;
-    for (auto& table : result) {
-      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) * reflected_polynomial);
-      table[byte] = crc;
-    }
+    for (auto& table : result) table[byte] = crc = shift_out_byte(crc);
   }
   return result;
 }();
@@ -61,5 +63,10 @@ uint32_t CRC32(const void* data, int length) {
   CRC32_update(&crc, data, length);
   return CRC32_final(&crc);
 }
+
+void SecretCrc32::add(uint8_t byte) { crc_ = shift_out_byte(crc_ ^ byte); }
+
+// Only 0 borrows from the upper half, which turns it into all ones.
+uint32_t SecretCrc32::value() const { return crc_ | static_cast<uint32_t>((uint64_t{crc_} - 1) >> 32); }
 
 }  // namespace tarnwell

@@ -17,4 +17,14 @@ uint32_t CRC32_final(uint32_t* crc);
 
 uint32_t CRC32(const void* data, int length);
 
+/// The same checksum for private numbers: slower, but no branch or address depends on the bytes.
+class SecretCrc32 {
+ public:
+  void add(uint8_t byte);
+  uint32_t value() const;
+
+ private:
+  uint32_t crc_ = ~uint32_t{0};
+};
+
 }  // namespace tarnwell

@@ -39,19 +39,16 @@ Unmasked unmask_magnitude(const MaskedNumber& number, MutableByteView out) {
   const MutableByteView kept = out.last(std::min(out.size(), width));
   const size_t dropped = width - kept.size();
 
-  uint32_t crc = 0;
+  SecretCrc32 crc;
   uint8_t excess = 0;
-  CRC32_init(&crc);
-  for (size_t i = 0; i < dropped; ++i) {
-    const uint8_t digit = number.digits[i] ^ number.mask[i];
-    CRC32_update(&crc, &digit, 1);
-    excess |= digit;
-  }
   std::ranges::fill(out, 0);
-  for (size_t i = 0; i < kept.size(); ++i) kept[i] = number.digits[dropped + i] ^ number.mask[dropped + i];
-  CRC32_update(&crc, kept.data(), static_cast<int>(kept.size()));
+  for (size_t i = 0; i < width; ++i) {
+    const uint8_t digit = number.digits[i] ^ number.mask[i];
+    crc.add(digit);
+    (i < dropped ? excess : kept[i - dropped]) |= digit;
+  }
 
-  if (CRC32_final(&crc) != number.crc) return Unmasked::damaged;
+  if (crc.value() != number.crc) return Unmasked::damaged;
   return excess == 0 ? Unmasked::whole : Unmasked::too_long;
 }
 
@@ -59,7 +56,9 @@ Unmasked unmask_magnitude(const MaskedNumber& number, MutableByteView out) {
 
 MaskedNumber::MaskedNumber(ByteView big_endian) : digits(width_for(big_endian.size())), mask(digits.size()) {
   std::ranges::copy_backward(big_endian, digits.end());
-  crc = CRC32(digits.data(), static_cast<int>(digits.size()));
+  SecretCrc32 checksum;
+  for (const uint8_t digit : digits) checksum.add(digit);
+  crc = checksum.value();
   draw_mask(mask);
   for (size_t i = 0; i < digits.size(); ++i) digits[i] ^= mask[i];
 }

@@ -7,6 +7,12 @@
 namespace tarnwell {
 namespace {
 
+uint32_t secret_crc(std::string_view text) {
+  SecretCrc32 crc;
+  for (const char byte : text) crc.add(byte);
+  return crc.value();
+}
+
 TEST(Crc32, IsThePublishedChecksumWithoutItsComplementInAnySplit) {
   const std::pair<std::string_view, uint32_t> published[] = {
       {"", 0},
@@ -17,6 +23,7 @@ TEST(Crc32, IsThePublishedChecksumWithoutItsComplementInAnySplit) {
   for (const auto& [text, checksum] : published) {
     const int length = text.size();
     EXPECT_EQ(CRC32(text.data(), length), ~checksum) << text;
+    EXPECT_EQ(secret_crc(text), ~checksum) << text;
     for (int split = 0; split <= length; ++split) {
       uint32_t crc = 0;
       CRC32_init(&crc);
@@ -27,7 +34,10 @@ TEST(Crc32, IsThePublishedChecksumWithoutItsComplementInAnySplit) {
   }
 }
 
-TEST(Crc32, IsNeverZero) { EXPECT_EQ(CRC32("\xFF\xFF\xFF\xFF", 4), 0xFFFFFFFF); }
+TEST(Crc32, IsNeverZero) {
+  EXPECT_EQ(CRC32("\xFF\xFF\xFF\xFF", 4), 0xFFFFFFFF);
+  EXPECT_EQ(secret_crc("\xFF\xFF\xFF\xFF"), 0xFFFFFFFF);
+}
 
 }  // namespace
 }  // namespace tarnwell
