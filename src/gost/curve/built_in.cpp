@@ -126,6 +126,17 @@ void ECPOINT_FBW_cache_close() {
   cache = {};
 }
 
+CurveId ECGOST_nid2params(Nid parameter_set) {
+  switch (parameter_set) {
+    case Nid::gost3410_2001_a: return CurveId::cp256a;
+    case Nid::gost3410_2001_b: return CurveId::cp256b;
+    case Nid::gost3410_2001_c: return CurveId::cp256c;
+    case Nid::gost3410_2001_xch_a: return CurveId::cp256xa;
+    case Nid::gost3410_2001_xch_b: return CurveId::cp256xb;
+    default: return CurveId::secp256r1;
+  }
+}
+
 ECURVE* ECGOST_init(CurveId id) {
   const BuiltIn* found = std::ranges::find(built_ins, std::optional{id}, &BuiltIn::id);
   if (found == std::end(built_ins)) return fail_with(LastError::unknown_parameter_set);

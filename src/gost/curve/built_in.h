@@ -63,6 +63,9 @@ enum class CurveId : int {
   tc26_256_d = 54,
 };
 
+/// Anything but the five CryptoPro sets gives secp256r1, the TC26 sets too.
+CurveId ECGOST_nid2params(Nid parameter_set);
+
 /// A new projective curve. An unknown id leaves `LastError::unknown_parameter_set` and no entry.
 ECURVE* ECGOST_init(CurveId id);
 

@@ -59,6 +59,7 @@ TEST(BuiltInCurves, AreChosenById) {
     if (row.id == 0) continue;
     const Owned<ECURVE> curve{ECGOST_init(CurveId{row.id})};
     EXPECT_EQ(number_of(curve->nid), row.nid);
+    EXPECT_EQ(number_of(ECGOST_nid2params(Nid{row.nid})), row.id <= 16 ? row.id : 11);
     EXPECT_EQ(ECURVE_cmp(curve.get(), make_curve(row.definition).get()), 0);
   }
   EXPECT_EQ(number_of(make_curve(nullptr)->nid), 191);

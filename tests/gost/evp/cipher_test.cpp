@@ -12,6 +12,7 @@
 #include "support/peers.h"
 #include "support/random.h"
 #include "support/scratch.h"
+#include "support/self_tests.h"
 
 namespace tarnwell {
 namespace {
@@ -248,6 +249,24 @@ TEST_F(Cipher, ADamagedKeyFailsEveryCallUntilTheNextKeyAndWritesNothing) {
     EXPECT_EQ(output, Bytes(output.size()));
     EXPECT_TRUE(crypt(cipher, encrypt, message));
   }
+}
+
+TEST_F(Cipher, AFailedSelfTestFailsTheInitAndEndsTheEarlierKey) {
+  const StoppedClock clock;
+  const Bytes expected = crypt(EVP_rus_gfb(), encrypt, message).value();
+  {
+    const DamagedTable damage{GOSTE_sbox};
+    clock.advance(1);
+    EXPECT_FALSE(EVP_CipherInit(&context, nullptr, key.data(), nullptr, encrypt));
+    EXPECT_EQ(take_errors().back(), (std::array{72, 104, 11}));
+
+    Bytes output(message.size());
+    int length = 0;
+    EXPECT_FALSE(EVP_CipherUpdate(&context, output.data(), &length, message.data(), message.size()));
+    EXPECT_EQ(output, Bytes(output.size()));
+  }
+  clock.advance(1);
+  EXPECT_EQ(crypt(EVP_rus_gfb(), encrypt, message), expected);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "support/known_answers.h"
 #include "support/random.h"
 #include "support/scratch.h"
+#include "support/self_tests.h"
 
 namespace tarnwell {
 namespace {
@@ -151,6 +152,21 @@ TEST(DigestContext, StaysFailedUntilTheNextInit) {
   EVP_MD_CTX copy;
   EXPECT_FALSE(EVP_MD_CTX_copy(&copy, &context));
   EXPECT_EQ(take_errors(), (Errors{{6, 102, 108}}));
+}
+
+TEST(DigestContext, GivesNothingWhileTheHashFailsItsSelfTest) {
+  const StoppedClock clock;
+  const Bytes message(32);
+  {
+    const DamagedTable damage{crypto_pro_hash_sbox};
+    for (const EVP_MD* digest : {EVP_cp_r3411_94(), EVP_cp_r3410_2001_dummy()}) {
+      EXPECT_EQ(hex_digest(digest, message), "failed");
+      EXPECT_EQ(take_errors().back(), (std::array{73, 106, 11}));
+      EXPECT_EQ(hex_hmac(digest, message, message), "failed");
+    }
+  }
+  clock.advance(1);
+  EXPECT_NE(hex_digest(EVP_cp_r3411_94(), message), "failed");
 }
 
 TEST(Hmac, ReproducesTheKnownAnswers) {
