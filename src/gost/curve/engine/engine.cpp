@@ -87,7 +87,7 @@ class EngineOf final : public CurveEngine {
       if constexpr (sizeof(Number) == sizeof k) {
         return scalar_of(k);
       } else {
-        Number largest;
+        Number largest;  // R - 1, for k = high * R + low.
         largest.fill(~Limb{0});
         const auto [low, high] = std::bit_cast<std::array<Number, 2>>(k);
         return Scalar{high} * (Scalar{largest} + Scalar::one()) + Scalar{low};

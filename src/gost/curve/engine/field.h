@@ -28,8 +28,7 @@ class Residue {
   /// Below the modulus.
   Number number() const { return form.leave(limbs_); }
 
-  /// Either form holds zero as 0 or as the modulus itself.
-  Mask is_zero() const { return zero_mask(reduce_once(limbs_, 0, modulus)); }
+  Mask is_zero() const { return form.is_zero(limbs_); }
   bool operator==(const Residue& other) const { return (*this - other).is_zero() != 0; }
 
   Residue operator+(const Residue& other) const { return {&Form::sum, *this, other}; }

@@ -35,8 +35,8 @@ Limbs<N> to_limbs(const Digits<N>& digits) {
   for (size_t i = 0; i < N; ++i) {
     const size_t index = i * limb_bits / digit_bits;
     const size_t shift = i * limb_bits % digit_bits;
-    number[i] = static_cast<Limb>(digits[index]) >> shift | static_cast<Limb>(digits[index + 1])
-                                                                << (digit_bits - shift);
+    const auto low = static_cast<Limb>(digits[index]), high = static_cast<Limb>(digits[index + 1]);
+    number[i] = low >> shift | high << (digit_bits - shift);
   }
   return number;
 }
@@ -58,6 +58,7 @@ struct Transition {
 /// A step makes (delta, f, g) into (1 - delta, g, (g - f) / 2) when delta > 0 and g is odd, and otherwise
 /// into (1 + delta, f, (g + (g mod 2) * f) / 2). Signed values wrap in unsigned limbs here.
 Transition divide_batch(Limb& delta, Limb f, Limb g) {
+  // After n steps, 2^n times f is u * f + v * g of the first values, and 2^n times g is q * f + r * g.
   Limb u = 1, v = 0, q = 0, r = 1;
   for (size_t step = 0; step < digit_bits; ++step) {
     const Mask positive = negative_mask(0 - delta);
@@ -78,8 +79,7 @@ Transition divide_batch(Limb& delta, Limb f, Limb g) {
   return {{static_cast<Digit>(u), static_cast<Digit>(v)}, {static_cast<Digit>(q), static_cast<Digit>(r)}};
 }
 
-/// The number whose digits, before carrying, are `term(0)`, `term(1)` and so on, divided exactly by the
-/// radix.
+/// The sum of all term(i) * radix^i, divided exactly by the radix.
 template <size_t Count>
 std::array<Digit, Count> carry_and_divide(const auto& term) {
   std::array<Digit, Count> result;

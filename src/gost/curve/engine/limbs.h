@@ -1,7 +1,11 @@
 // Numbers of a fixed count of machine words, and choices between them made without a branch.
 #pragma once
 
+#ifdef __clang__
 #include <immintrin.h>
+#else
+#include <x86gprintrin.h>  // All that is needed of <immintrin.h>, and far quicker to compile.
+#endif
 
 #include <array>
 #include <climits>

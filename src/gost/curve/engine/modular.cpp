@@ -75,7 +75,24 @@ template <size_t N>
   return wide;
 }
 
+/// (top * R + number) mod m, for a value below 2m.
+template <size_t N>
+[[gnu::always_inline]] inline Limbs<N> reduce_once(const Limbs<N>& number, Carry top, const Limbs<N>& m) {
+  Limbs<N> reduced;
+  Carry borrow = subtract(reduced, number, m);
+  subtract_with_borrow(top, 0, borrow);
+  assign_if(mask_of(borrow), reduced, number);
+  return reduced;
+}
+
 }  // namespace
+
+/// Adds at most c * c. A carry leaves less than that, so the lowest limb has room for another c.
+template <size_t N>
+[[gnu::always_inline]] inline void PseudoMersenne<N>::fold(Limbs<N>& number, Limb overflow) const {
+  const Carry carry = add(number, number, {overflow});
+  number[0] += c & mask_of(carry);
+}
 
 template <size_t N>
 [[gnu::always_inline]] inline Limbs<N> PseudoMersenne<N>::reduce(const Limbs<2 * N>& wide) const {
@@ -88,6 +105,29 @@ template <size_t N>
     overflow = static_cast<Limb>(term >> limb_bits);
   }
   fold(result, overflow * c);
+  return result;
+}
+
+template <size_t N>
+Limbs<N> PseudoMersenne<N>::leave(const Limbs<N>& a) const {
+  return reduce_once(a, 0, modulus);
+}
+
+template <size_t N>
+Limbs<N> PseudoMersenne<N>::sum(const Limbs<N>& a, const Limbs<N>& b) const {
+  Limbs<N> result;
+  const Carry carry = add(result, a, b);
+  fold(result, c & mask_of(carry));
+  return result;
+}
+
+template <size_t N>
+Limbs<N> PseudoMersenne<N>::difference(const Limbs<N>& a, const Limbs<N>& b) const {
+  Limbs<N> result;
+  const Carry borrow = subtract(result, a, b);
+  // A second borrow leaves at least R - c, whose lowest limb can spare another c.
+  const Carry again = subtract(result, result, {c & mask_of(borrow)});
+  result[0] -= c & mask_of(again);
   return result;
 }
 

@@ -1,6 +1,7 @@
-// The two ways in which limbs stand for a residue, each with its four operations, all in constant time.
+// The two forms in which limbs stand for a residue, with their arithmetic in constant time.
 //
-// R is 2^256 or 2^512, the first number that N limbs cannot hold.
+// R is 2^256 or 2^512, the first number that N limbs cannot hold. `enter` brings any number below R into the
+// form, and `leave` gives the residue back as a number below the modulus.
 #pragma once
 
 #include <algorithm>
@@ -8,16 +9,6 @@
 #include "gost/curve/engine/limbs.h"
 
 namespace tarnwell::engine {
-
-/// (top * R + number) mod m, for a value below 2m.
-template <size_t N>
-[[gnu::always_inline]] inline Limbs<N> reduce_once(const Limbs<N>& number, Carry top, const Limbs<N>& m) {
-  Limbs<N> reduced;
-  Carry borrow = subtract(reduced, number, m);
-  subtract_with_borrow(top, 0, borrow);
-  assign_if(mask_of(borrow), reduced, number);
-  return reduced;
-}
 
 /// -1/odd modulo 2^limb_bits, by Newton's iteration, which doubles the correct bits at each step.
 constexpr Limb negative_inverse(Limb odd) {
@@ -41,34 +32,16 @@ struct PseudoMersenne {
 
   constexpr Limbs<N> constant(const Limbs<N>& number) const { return number; }
   Limbs<N> enter(const Limbs<N>& number) const { return number; }
-  Limbs<N> leave(const Limbs<N>& a) const { return reduce_once(a, 0, modulus); }
+  Limbs<N> leave(const Limbs<N>& a) const;
+  Mask is_zero(const Limbs<N>& a) const { return zero_mask(leave(a)); }
 
-  [[gnu::always_inline]] Limbs<N> sum(const Limbs<N>& a, const Limbs<N>& b) const {
-    Limbs<N> result;
-    const Carry carry = add(result, a, b);
-    fold(result, c & mask_of(carry));
-    return result;
-  }
-
-  [[gnu::always_inline]] Limbs<N> difference(const Limbs<N>& a, const Limbs<N>& b) const {
-    Limbs<N> result;
-    const Carry borrow = subtract(result, a, b);
-    // A second borrow leaves at least R - c, whose lowest limb can spare another c.
-    const Carry again = subtract(result, result, {c & mask_of(borrow)});
-    result[0] -= c & mask_of(again);
-    return result;
-  }
-
+  Limbs<N> sum(const Limbs<N>& a, const Limbs<N>& b) const;
+  Limbs<N> difference(const Limbs<N>& a, const Limbs<N>& b) const;
   Limbs<N> product(const Limbs<N>& a, const Limbs<N>& b) const;
   Limbs<N> square(const Limbs<N>& a) const;
 
  private:
-  /// Adds at most c * c. A carry leaves less than that, so the lowest limb has room for another c.
-  [[gnu::always_inline]] void fold(Limbs<N>& number, Limb overflow) const {
-    const Carry carry = add(number, number, {overflow});
-    number[0] += c & mask_of(carry);
-  }
-
+  void fold(Limbs<N>& number, Limb overflow) const;
   Limbs<N> reduce(const Limbs<2 * N>& wide) const;
 };
 
@@ -95,6 +68,7 @@ struct Montgomery {
 
   Limbs<N> enter(const Limbs<N>& number) const { return product(number, r_squared); }
   Limbs<N> leave(const Limbs<N>& a) const { return product(a, {1}); }
+  Mask is_zero(const Limbs<N>& a) const { return zero_mask(a); }
 
   Limbs<N> sum(const Limbs<N>& a, const Limbs<N>& b) const;
   Limbs<N> difference(const Limbs<N>& a, const Limbs<N>& b) const;

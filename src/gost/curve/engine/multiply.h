@@ -35,8 +35,9 @@ struct SignedDigit {
   template <class Element>
   Element pick(const Multiples<Element>& multiples) const {
     Element picked{};
-    for (size_t i = 0; i < multiples.size(); ++i)
+    for (size_t i = 0; i < multiples.size(); ++i) {
       merge_if(zero_mask(magnitude ^ (i + 1)), picked, multiples[i]);
+    }
     assign_if(negative, picked, -picked);
     return picked;
   }
@@ -71,9 +72,8 @@ typename Group::Point multiply(const typename Group::Number& k, const typename G
   return Group::add(Group::doubled(sum, window_bits), term(0));
 }
 
-/// Digits of base 2, each 0 or odd and from -15 to 15, with at least four zeros between two others: the
-/// width-5 non-adjacent form (Hankerson, Menezes and Vanstone, "Guide to elliptic curve
-/// cryptography", 3.3.1).
+/// The width-5 non-adjacent form: digits of base 2, each 0 or odd and from -15 to 15, at least four in five
+/// of them 0 (Hankerson, Menezes and Vanstone, "Guide to elliptic curve cryptography", 3.3.1).
 template <size_t N>
 std::array<int8_t, N * limb_bits + 1> sparse_digits(const Limbs<N>& k) {
   std::array<int8_t, N * limb_bits + 1> digits{};
@@ -93,8 +93,9 @@ template <class Group>
 typename Group::Point multiply_public(const typename Group::Number& k, const typename Group::Point& point) {
   std::array<typename Group::Point, size_t{1} << (window_bits - 2)> odd_multiples{point};
   const auto twice = Group::doubled(point);
-  for (size_t i = 1; i < odd_multiples.size(); ++i)
+  for (size_t i = 1; i < odd_multiples.size(); ++i) {
     odd_multiples[i] = Group::add_public(odd_multiples[i - 1], twice);
+  }
 
   const auto digits = sparse_digits(k);
   auto sum = Group::identity();
@@ -158,8 +159,7 @@ class BaseTable {
     }
   }
 
-  /// With one inversion for all (Montgomery, "Speeding the Pollard and elliptic curve methods",
-  /// 1987, 10.3.1).
+  /// Inverts the product of all z, and takes each z's inverse out of it (Montgomery's trick).
   static Multiples<Entry> to_entries(const Multiples<Point>& points) {
     Multiples<Field> product_before;
     Field product = Field::one();

@@ -57,6 +57,7 @@ void check_form(const Integer& m, const Integer& bound, const Integer& scale) {
     const auto x = a.as<Limbs<N>>();
     ASSERT_EQ(reduced(form.enter(x)), a * scale % m) << a;
     ASSERT_EQ(Integer::of(form.leave(form.enter(x))), a % m) << a;
+    ASSERT_EQ(form.is_zero(x), a % m == 0 ? ~Mask{0} : 0) << a;
     ASSERT_EQ(reduced(form.square(x)) * scale % m, a * a % m) << a;
     for (const Integer& b : operands) {
       const auto y = b.as<Limbs<N>>();
