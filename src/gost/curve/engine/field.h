@@ -20,10 +20,7 @@ class Residue {
   /// For the compiler alone to evaluate; the number must be below the modulus.
   static constexpr Residue constant(const Number& number) { return {InForm{}, form.constant(number)}; }
   static Residue zero() { return {InForm{}, Number{}}; }
-  static Residue one() {
-    constexpr Residue value = constant({1});
-    return value;
-  }
+  static Residue one() { return {InForm{}, form.one}; }
 
   /// Below the modulus.
   Number number() const { return form.leave(limbs_); }

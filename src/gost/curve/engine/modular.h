@@ -23,6 +23,7 @@ template <size_t N>
 struct PseudoMersenne {
   Limbs<N> modulus;
   Limb c;
+  Limbs<N> one{1};
 
   static constexpr bool suits(const Limbs<N>& m) {
     return 0 - m[0] < 1 << 15 && std::all_of(m.begin() + 1, m.end(), [](Limb limb) { return ~limb == 0; });
@@ -45,16 +46,17 @@ struct PseudoMersenne {
   Limbs<N> reduce(const Limbs<2 * N>& wide) const;
 };
 
-/// For any odd modulus m. The residue x is held as x * R mod m (Montgomery, "Modular multiplication without
-/// trial division", 1985).
+/// For any odd modulus m not far below R. The residue x is held as x * R mod m (Montgomery, "Modular
+/// multiplication without trial division", 1985).
 template <size_t N>
 struct Montgomery {
   Limbs<N> modulus;
-  Limb factor;  ///< -1/m modulo 2^limb_bits.
+  Limb factor;   ///< -1/m modulo 2^limb_bits.
+  Limbs<N> one;  ///< R mod m.
   Limbs<N> r_squared;
 
   explicit constexpr Montgomery(const Limbs<N>& m)
-      : modulus{m}, factor{negative_inverse(m[0])}, r_squared{constant(constant({1}))} {}
+      : modulus{m}, factor{negative_inverse(m[0])}, one{r_modulo(m)}, r_squared{constant(one)} {}
 
   /// `enter` for the compiler, slow and branching; the number is below m.
   constexpr Limbs<N> constant(Limbs<N> number) const {
@@ -76,6 +78,13 @@ struct Montgomery {
   Limbs<N> square(const Limbs<N>& a) const;
 
  private:
+  static constexpr Limbs<N> r_modulo(const Limbs<N>& m) {
+    Limbs<N> rest{};
+    subtract(rest, rest, m);
+    for (Limbs<N> less{}; subtract(less, rest, m) == 0;) rest = less;
+    return rest;
+  }
+
   Limbs<N> reduce(const Limbs<2 * N>& wide) const;
 };
 
