@@ -69,17 +69,17 @@ template <size_t Vectors>
   size_t done = 0;
   for (; count - done >= group_blocks; done += group_blocks) {
     std::array<Halves, Vectors> group;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (size_t v = 0; v < Vectors; ++v)
       group[v] = load(in + (done + v * blocks_in_vector) * block_size, cipher.order);
     for (const uint8_t index : schedule) {
       const __m256i key = _mm256_set1_epi32(static_cast<int>(cipher.key[index]));
-#pragma GCC unroll 4
+#pragma GCC unroll 8
       for (Halves& h : group) {
         h = {_mm256_xor_si256(h.n2, round_function(cipher.table, _mm256_add_epi32(h.n1, key))), h.n1};
       }
     }
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (size_t v = 0; v < Vectors; ++v)
       store(out + (done + v * blocks_in_vector) * block_size, group[v], cipher.order);
   }
@@ -89,8 +89,9 @@ template <size_t Vectors>
 }  // namespace
 
 void crypt_blocks_avx2(const BlockCipher& cipher, const uint8_t* in, uint8_t* out, size_t count) {
-  size_t done = crypt_groups<4>(cipher, in, out, count);
-  done += crypt_groups<1>(cipher, in + done * block_size, out + done * block_size, count - done);
+  // A round is a long chain. Eight side by side outnumber the registers, and are the fastest all the same.
+  size_t done = crypt_groups<8>(cipher, in, out, count);
+  done += crypt_groups<2>(cipher, in + done * block_size, out + done * block_size, count - done);
   crypt_blocks_portable(cipher, in + done * block_size, out + done * block_size, count - done);
 }
 

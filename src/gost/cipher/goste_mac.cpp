@@ -32,8 +32,8 @@ void close_block(GOSTE& context, const KeyWords& key) {
 
 void absorb_bytes(GOSTE& context, const KeyWords& key, ByteView bytes) {
   for (const uint8_t byte : bytes) {
-    context.block[context.position] ^= byte;
-    if (++context.position == goste_block_size) close_block(context, key);
+    context.block[context.position % block_size] ^= byte;
+    if (++context.position >= goste_block_size) close_block(context, key);
   }
 }
 

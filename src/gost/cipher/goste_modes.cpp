@@ -111,7 +111,7 @@ void counter(GOSTE& context, const KeyWords& key, MutableByteView data) {
 void cfb_bytes(GOSTE& context, const KeyWords& key, Direction direction, MutableByteView bytes) {
   for (uint8_t& byte : bytes) {
     if (context.position == 0) encrypt_register(context, key, context.block);
-    uint8_t& feedback = context.block[context.position];
+    uint8_t& feedback = context.block[context.position % block_size];
     const uint8_t input = byte;
     byte ^= feedback;
     feedback = direction == Direction::encrypt ? byte : input;
