@@ -53,6 +53,8 @@ bool FileDescriptor::write(ByteView bytes) {
 
 bool FileDescriptor::set_mode(mode_t mode) { return ::fchmod(descriptor_, mode) == 0; }
 
+bool FileDescriptor::set_owner(uid_t user, gid_t group) { return ::fchown(descriptor_, user, group) == 0; }
+
 bool FileDescriptor::truncate() {
   return uninterrupted([&] { return ::ftruncate(descriptor_, 0); }) == 0;
 }

@@ -22,6 +22,10 @@ class FileDescriptor {
   /// `flags` and `mode` as open(2) takes them. The object is false when the file cannot be opened, and its
   /// operations then fail.
   FileDescriptor(const std::string& path, int flags, mode_t mode = default_file_mode);
+
+  /// Takes over an open descriptor, or the -1 of a failed call.
+  explicit FileDescriptor(int descriptor) : descriptor_{descriptor} {}
+
   ~FileDescriptor();
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -38,6 +42,7 @@ class FileDescriptor {
   [[nodiscard]] bool write(ByteView bytes);
 
   [[nodiscard]] bool set_mode(mode_t mode);
+  [[nodiscard]] bool set_owner(uid_t user, gid_t group);
 
   /// Cuts the file to no bytes.
   [[nodiscard]] bool truncate();
