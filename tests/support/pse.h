@@ -1,0 +1,16 @@
+// Open PSEs whose keys a test knows.
+#pragma once
+
+#include "keystore/pse/pse.h"
+
+namespace tarnwell {
+
+/// The one key serves as master key and as KEK.
+inline Owned<PSE> pse_with_key(ByteView key, SboxId sbox_id = SboxId::cryptopro_a) {
+  Owned<PSE> pse = make_pse(GOSTE_nid2sbox(sbox_id));
+  GOSTE_KEY_init(&pse->master_key, key.data());
+  GOSTE_KEY_init(&pse->kek, key.data());
+  return pse;
+}
+
+}  // namespace tarnwell
