@@ -67,4 +67,13 @@ inline bool equal_in_constant_time(ByteView a, ByteView b) noexcept {
   return difference == 0;
 }
 
+/// Marks the place from which a value that was computed from secrets may steer branches and addresses. It
+/// does nothing; the constant-time tests define it anew, to tell Valgrind.
+void declassify(ByteView value) noexcept;
+
+inline bool declassified(bool verdict) noexcept {
+  declassify(bytes_at(&verdict, sizeof verdict));
+  return verdict;
+}
+
 }  // namespace tarnwell

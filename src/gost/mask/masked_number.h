@@ -20,6 +20,9 @@ struct MaskedNumber {
   /// it is negative or does not fit.
   bool unmask_into(MutableByteView big_endian) const;
 
+  /// Needs no unmasking, and so does not notice damage.
+  bool is_zero() const { return declassified(equal_in_constant_time(digits, mask)); }
+
   SecretBytes digits;  ///< Big-endian, XOR `mask`; padded to a multiple of 32 bytes to hide the length.
   SecretBytes mask;
   uint32_t crc = 0;

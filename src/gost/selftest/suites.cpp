@@ -4,6 +4,7 @@
 #include "frame/error/codes/gosts.h"
 #include "frame/error/failure.h"
 #include "gost/curve/built_in.h"
+#include "gost/selftest/elliptic.h"
 #include "gost/selftest/r3410.h"
 #include "gost/selftest/symmetric.h"
 
@@ -18,13 +19,14 @@ int TARNLIB_check_data_integrity() {
 
 int TARNLIB_check_environment() {
   const Failure fail{Lib::gosts, GostsFunction::self_test};
-  for (const auto check : {TARNLIB_check_data_integrity, GOSTE_simple_subst_check, GOSTE_gamma_check,
-                           GOSTE_gamma_fb_check, GOSTE_mac_check, GOSTH_check, GOSTS_verify_check}) {
+  for (const auto check :
+       {TARNLIB_check_data_integrity, GOSTE_simple_subst_check, GOSTE_gamma_check, GOSTE_gamma_fb_check,
+        GOSTE_mac_check, GOSTH_check, GOSTS_verify_check, ECGOST_check, ECGOST_DH_check}) {
     if (!check()) return fail(Reason::self_test_failure).with(LastError::internal);
   }
   return 1;
 }
 
-int TARNLIB_test_all() { return GOSTE_test() && GOSTH_test(); }
+int TARNLIB_test_all() { return GOSTE_test() && GOSTH_test() && ECGOST_test(); }
 
 }  // namespace tarnwell
