@@ -1,7 +1,7 @@
 // Open PSEs whose keys a test knows.
 #pragma once
 
-#include "keystore/pse/pse.h"
+#include "keystore/pse/wrap.h"
 
 namespace tarnwell {
 
@@ -11,6 +11,12 @@ inline Owned<PSE> pse_with_key(ByteView key, SboxId sbox_id = SboxId::cryptopro_
   GOSTE_KEY_init(&pse->master_key, key.data());
   GOSTE_KEY_init(&pse->kek, key.data());
   return pse;
+}
+
+/// The protected form under the KEK; empty on failure.
+inline Bytes wrapped(PSE* pse, ByteView clear) {
+  Bytes opaque(clear.size() + goste_mac_size);
+  return PSE_wrap(pse, clear.data(), opaque.data(), static_cast<int>(clear.size())) ? opaque : Bytes{};
 }
 
 }  // namespace tarnwell

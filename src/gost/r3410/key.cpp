@@ -75,8 +75,6 @@ int GOSTS_size(const GOSTS* key) { return size_in(SignatureForm::der, key); }
 
 int CP_R3410_size(const GOSTS* key) { return size_in(SignatureForm::cryptopro, key); }
 
-PSE* R3410_get_pse(const GOSTS* key) { return key == nullptr ? nullptr : key->pse.get(); }
-
 int R3410_generate_pubkey(GOSTS* key) {
   const Failure fail{Lib::r3410, R3410Function::R3410_generate_pubkey};
   if (key == nullptr || !key->has_parameters() || !key->x || key->opaque_mac)

@@ -67,9 +67,6 @@ TARNWELL_OWNED(GOSTS, GOSTS_free);
 int GOSTS_size(const GOSTS* key);
 int CP_R3410_size(const GOSTS* key);
 
-/// Null for a null record. The reference stays the record's.
-PSE* R3410_get_pse(const GOSTS* key);
-
 /// Replaces y by a^x. x must be clear and lie between 1 and q - 1.
 int R3410_generate_pubkey(GOSTS* key);
 

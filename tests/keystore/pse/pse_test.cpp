@@ -28,11 +28,6 @@ std::vector<KnownAnswer> answers(const char* section) {
   return known_answers("gost28147-ecb-mac-by-sbox.txt", section);
 }
 
-Bytes wrapped(PSE* pse, ByteView clear) {
-  Bytes opaque(clear.size() + 4);
-  return PSE_wrap(pse, clear.data(), opaque.data(), static_cast<int>(clear.size())) ? opaque : Bytes{};
-}
-
 std::string fingerprint_of(PSE* pse) {
   const Owned<BUFFER> fingerprint{PSE31_finger_print(pse)};
   return fingerprint ? to_hex(fingerprint->bytes()) : "(null)";
