@@ -34,6 +34,12 @@
 #undef ERR_put_error
 #undef EVP_CIPHER_CTX_cleanup
 #undef EVP_CIPHER_type
+#undef EVP_PKEY_bits
+#undef EVP_PKEY_size
+#undef EVP_SignInit
+#undef EVP_SignUpdate
+#undef EVP_VerifyInit
+#undef EVP_VerifyUpdate
 #undef EVP_get_cipherbynid
 #undef EVP_get_cipherbyobj
 #undef EVP_get_digestbynid

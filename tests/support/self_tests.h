@@ -1,6 +1,10 @@
 // Control over the time and the tables that the self-tests depend on.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include "gost/cipher/sbox_table.h"
@@ -39,5 +43,14 @@ class DamagedTable {
  private:
   uint8_t& byte_;
 };
+
+/// Damages, or mends again, a byte of constant data.
+inline void flip_read_only_bit(const void* address) {
+  const uintptr_t page_size = sysconf(_SC_PAGESIZE);
+  auto* byte = static_cast<uint8_t*>(const_cast<void*>(address));
+  uint8_t* page = byte - reinterpret_cast<uintptr_t>(byte) % page_size;
+  ASSERT_EQ(mprotect(page, page_size, PROT_READ | PROT_WRITE), 0);
+  *byte ^= 1;
+}
 
 }  // namespace tarnwell

@@ -191,4 +191,12 @@ int ECGOST_verify(Nid type, const ECGOST* key, const uint8_t* digest, int length
   return value && ECGOST_do_verify(digest, length, value.get(), key) == 1;
 }
 
+int ECGOST_size(const ECGOST* key) {
+  return has_curve(key) ? signature_size(SignatureForm::der, key->curve()->order_size()) : 0;
+}
+
+int CP_ECGOST_size(const ECGOST* key) {
+  return has_curve(key) ? signature_size(SignatureForm::cryptopro, key->curve()->order_size()) : 0;
+}
+
 }  // namespace tarnwell

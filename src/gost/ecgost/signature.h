@@ -33,9 +33,13 @@ int ECGOST_do_verify(const uint8_t* digest, int length, const ECGOST_SIG* sig, c
 
 /// The same with an encoded signature, giving 1 or 0. `type` chooses the form: `Nid::undef` r then s; the
 /// 2001 signature algorithm and the 2012 key and signature algorithms s then r; any other DER. `sig` needs
-/// room for `signature_size` bytes.
+/// room for the size below.
 int ECGOST_sign(Nid type, ECGOST* key, const uint8_t* digest, int length, uint8_t* sig, int* sig_length);
 int ECGOST_verify(Nid type, const ECGOST* key, const uint8_t* digest, int length, const uint8_t* sig,
                   int sig_length);
+
+/// The most bytes that a signature takes as DER, and its length in the raw forms; 0 without a curve.
+int ECGOST_size(const ECGOST* key);
+int CP_ECGOST_size(const ECGOST* key);
 
 }  // namespace tarnwell

@@ -41,6 +41,13 @@ struct DigestSlots {
   bool (*final)(DigestState& state, MutableByteView digest);
 };
 
+/// How a finished hash is signed and verified, with a key of one of the record's types; `type` is the
+/// record's. They are null in a record that does neither.
+struct SignatureSlots {
+  bool (*sign)(Nid type, ByteView hash, uint8_t* signature, int* length, const EVP_PKEY& key) = nullptr;
+  bool (*verify)(Nid type, ByteView hash, ByteView signature, const EVP_PKEY& key) = nullptr;
+};
+
 /// A digest algorithm, and the signature that goes with it. The records are constant and shared.
 struct EVP_MD {
   Nid type;
@@ -49,6 +56,7 @@ struct EVP_MD {
   int block_size;
   DigestSlots slots;
   std::array<Nid, 4> required_pkey_type;  ///< The keys that sign with it; the rest is `Nid::undef`.
+  SignatureSlots signature;
 };
 
 /// A running digest; it belongs to one thread at a time, and wipes itself. `digest` may be replaced by

@@ -5,6 +5,8 @@
 
 #include "gost/cipher/goste_mac.h"
 #include "gost/cipher/sbox.h"
+#include "gost/evp/signature_slots.h"
+#include "gost/key/key.h"
 
 namespace tarnwell {
 namespace {
@@ -127,18 +129,37 @@ constexpr Hash keyless_mac{4, 1, {CP_GOST_mac_init, CP_GOST_mac_update, CP_GOST_
 struct Scheme {
   Nid key;
   Nid signature;
+  SignatureSlots slots;
 };
 
+/// The slots that hand a record's inner key to `sign` and `verify`.
+template <class Key, auto sign, auto verify>
+constexpr SignatureSlots slots_of() {
+  return {[](Nid type, ByteView hash, uint8_t* signature, int* length, const EVP_PKEY& key) {
+            return sign(type, hash.data(), hash.size(), signature, length, key_in<Key>(&key)) == 1;
+          },
+          [](Nid type, ByteView hash, ByteView signature, const EVP_PKEY& key) {
+            return verify(type, hash.data(), hash.size(), signature.data(), signature.size(),
+                          key_in<Key>(&key)) == 1;
+          }};
+}
+
 constexpr Scheme no_scheme{};
-constexpr Scheme own_94{Nid::r3410, Nid::r3410_with_r3411};
-constexpr Scheme own_ec{Nid::ecr3410, Nid::ecr3410_with_r3411};
-constexpr Scheme cp_94{Nid::gost3410_94, Nid::gost3410_94_with_gost3411_94};
-constexpr Scheme cp_2001{Nid::gost3410_2001, Nid::gost3410_2001_with_gost3411_94};
-constexpr Scheme tc26_256{Nid::gost3410_2012_256, Nid::gost3410_2012_256_with_digest};
-constexpr Scheme tc26_512{Nid::gost3410_2012_512, Nid::gost3410_2012_512_with_digest};
+constexpr Scheme own_94{Nid::r3410, Nid::r3410_with_r3411, slots_of<GOSTS, R3410_signing, R3410_verifying>()};
+constexpr Scheme own_ec{Nid::ecr3410, Nid::ecr3410_with_r3411,
+                        slots_of<ECGOST, ECGOST_signing, ECGOST_verifying>()};
+constexpr Scheme cp_94{Nid::gost3410_94, Nid::gost3410_94_with_gost3411_94,
+                       slots_of<GOSTS, CP_R3410_signing, CP_R3410_verifying>()};
+constexpr Scheme cp_2001{Nid::gost3410_2001, Nid::gost3410_2001_with_gost3411_94,
+                         slots_of<ECGOST, CP_ECGOST_signing, CP_ECGOST_verifying>()};
+constexpr Scheme tc26_256{Nid::gost3410_2012_256, Nid::gost3410_2012_256_with_digest,
+                          slots_of<ECGOST, GOSTR3410_2012_256_signing, GOSTR3410_2012_256_verifying>()};
+constexpr Scheme tc26_512{Nid::gost3410_2012_512, Nid::gost3410_2012_512_with_digest,
+                          slots_of<ECGOST, GOSTR3410_2012_512_signing, GOSTR3410_2012_512_verifying>()};
 
 constexpr EVP_MD record(Nid type, const Hash& hash, const Scheme& scheme, Nid pkey_type) {
-  return {type, pkey_type, hash.size, hash.block_size, hash.slots, {scheme.key, scheme.signature}};
+  return {type,        pkey_type, hash.size, hash.block_size, hash.slots, {scheme.key, scheme.signature},
+          scheme.slots};
 }
 
 constexpr EVP_MD record(Nid type, const Hash& hash, const Scheme& scheme) {

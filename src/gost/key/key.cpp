@@ -1,5 +1,7 @@
 #include "gost/key/key.h"
 
+#include "gost/ecgost/signature.h"
+
 namespace tarnwell {
 
 EVP_PKEY* EVP_PKEY_new() { return new EVP_PKEY; }
@@ -45,6 +47,23 @@ template <>
 bool is_held_in<ECGOST>(Nid type) {
   return type == Nid::ecr3410 || type == Nid::gost3410_2001 || type == Nid::gost3410_2012_256 ||
          type == Nid::gost3410_2012_512;
+}
+
+int EVP_PKEY_bits(const EVP_PKEY* record) {
+  const BIGNUM* number = nullptr;
+  if (const GOSTS* key = key_in<GOSTS>(record)) number = key->p ? key->p.get() : key->y.get();
+  if (const ECGOST* key = key_in<ECGOST>(record)) number = key->curve()->p();
+  return number == nullptr ? 0 : ::BN_num_bits(number);
+}
+
+int EVP_PKEY_size(const EVP_PKEY* record) {
+  if (const GOSTS* key = key_in<GOSTS>(record)) {
+    return record->type == Nid::r3410 ? GOSTS_size(key) : CP_R3410_size(key);
+  }
+  if (const ECGOST* key = key_in<ECGOST>(record)) {
+    return record->type == Nid::ecr3410 ? ECGOST_size(key) : CP_ECGOST_size(key);
+  }
+  return 0;
 }
 
 }  // namespace tarnwell

@@ -1,24 +1,20 @@
 // EVP_PKEY, the record that holds an asymmetric key of any algorithm.
 #pragma once
 
-#include <memory>
 #include <variant>
 
 #include "frame/base/shared.h"
 #include "frame/object/nid.h"
-#include "ossl/libcrypto.h"
+#include "gost/ecgost/key.h"
+#include "gost/r3410/key.h"
 
 namespace tarnwell {
 
-struct ECGOST;
-struct GOSTS;
-
+/// It is counted. Threads may share it as far as they may share the key inside.
 struct EVP_PKEY {
   Nid type = Nid::undef;       ///< As `EVP_PKEY_type` gives it.
   Nid save_type = Nid::undef;  ///< As it was given.
-
-  /// Each pointer stands for one of that key's own references.
-  std::variant<std::monostate, std::shared_ptr<GOSTS>, std::shared_ptr<ECGOST>> key;
+  std::variant<std::monostate, Shared<GOSTS>, Shared<ECGOST>> key;
   ReferenceCount references;
 };
 
@@ -45,7 +41,7 @@ bool is_held_in<ECGOST>(Nid type);
 template <class Key>
 int EVP_PKEY_assign(EVP_PKEY* record, Nid nid, Key* key) {
   if (record == nullptr || key == nullptr || !is_held_in<Key>(EVP_PKEY_type(nid))) return 0;
-  record->key = std::shared_ptr<Key>{key, Release<Key>{}};
+  record->key = Shared<Key>{key};
   record->type = EVP_PKEY_type(nid);
   record->save_type = nid;
   return 1;
@@ -55,8 +51,14 @@ int EVP_PKEY_assign(EVP_PKEY* record, Nid nid, Key* key) {
 /// another kind.
 template <class Key>
 Key* key_in(const EVP_PKEY* record) {
-  const auto* key = record == nullptr ? nullptr : std::get_if<std::shared_ptr<Key>>(&record->key);
+  const auto* key = record == nullptr ? nullptr : std::get_if<Shared<Key>>(&record->key);
   return key == nullptr ? nullptr : key->get();
 }
+
+/// The length of p in bits or, for a GOST R 34.10-94 key without p, that of y. 0 when there is none.
+int EVP_PKEY_bits(const EVP_PKEY* record);
+
+/// The most bytes that a signature by this key takes; 0 when there is no key or it lacks q.
+int EVP_PKEY_size(const EVP_PKEY* record);
 
 }  // namespace tarnwell

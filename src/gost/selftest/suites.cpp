@@ -12,8 +12,9 @@ namespace tarnwell {
 
 int TARNLIB_check_data_integrity() {
   const Failure fail{Lib::goste, GosteFunction::GOSTE_gamma_fb_check};
-  if (!GOSTS_check_data_integrity() || !ECGOST_check_data_integrity() || !GOSTE_check_data_integrity())
+  if (!GOSTS_check_data_integrity() || !ECGOST_check_data_integrity() || !GOSTE_check_data_integrity()) {
     return fail(Reason::internal_error);
+  }
   return 1;
 }
 

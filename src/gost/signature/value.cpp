@@ -19,14 +19,12 @@ struct SIGNATURE_DER {
 };
 
 // The shape of RFC 3279's Dss-Sig-Value ::= SEQUENCE { r INTEGER, s INTEGER }
-// clang-format off
 ASN1_SEQUENCE(SIGNATURE_DER) = {
     ASN1_SIMPLE(SIGNATURE_DER, r, ASN1_INTEGER),
     ASN1_SIMPLE(SIGNATURE_DER, s, ASN1_INTEGER),
-} static_ASN1_SEQUENCE_END(SIGNATURE_DER)
+} static_ASN1_SEQUENCE_END(SIGNATURE_DER);
 
 int write_der(const R3410_SIG& value, uint8_t** out) {
-  // clang-format on
   const Owned<ASN1_INTEGER> r{allocated(::BN_to_ASN1_INTEGER(value.r.get(), nullptr))};
   const Owned<ASN1_INTEGER> s{allocated(::BN_to_ASN1_INTEGER(value.s.get(), nullptr))};
   const SIGNATURE_DER pair{r.get(), s.get()};

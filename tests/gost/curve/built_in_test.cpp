@@ -1,8 +1,6 @@
 #include "gost/curve/built_in.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -13,6 +11,7 @@
 #include "support/curves.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/self_tests.h"
 
 namespace tarnwell {
 namespace {
@@ -23,15 +22,6 @@ bool equals(const BIGNUM* value, const std::string& hex) {
 
 CurveNumbers numbers_of(const ECURVE_DEF& definition) {
   return {number(definition.p), number(definition.a), number(definition.b), number(definition.q)};
-}
-
-/// Damages, or mends again, a byte of relocated constant data.
-void flip_read_only_bit(const void* address) {
-  const uintptr_t page_size = sysconf(_SC_PAGESIZE);
-  auto* byte = static_cast<uint8_t*>(const_cast<void*>(address));
-  uint8_t* page = byte - reinterpret_cast<uintptr_t>(byte) % page_size;
-  ASSERT_EQ(mprotect(page, page_size, PROT_READ | PROT_WRITE), 0);
-  *byte ^= 1;
 }
 
 TEST(BuiltInCurves, HoldThePublishedValues) {
