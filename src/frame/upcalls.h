@@ -1,6 +1,8 @@
 // The few calls from the frame into the layers above it, which define them.
 #pragma once
 
+#include "frame/random/rand_lib.h"
+
 namespace tarnwell {
 
 // gost/curve/built_in.cpp
@@ -25,5 +27,14 @@ void PSE_mask_close();
 
 /// Every check of the built-in tables, stopping at the first that fails; 1 or 0.
 int TARNLIB_check_data_integrity();
+
+// keystore/random/pse_rand.cpp
+
+/// Unless a generator runs, starts the gamma generator with a seed from the card. `types` is as for
+/// `PSE_rand_init_hardware`, and so is the result.
+int PSE_pseudo_rand_init_hardware(const RandType* types);
+
+/// Cleans up and removes the current generator, if any.
+void PSE_rand_close();
 
 }  // namespace tarnwell

@@ -17,6 +17,7 @@ constexpr int max_test_attempts = 10;
 
 // All are written under Lock::rand; the atomics are also read without it.
 std::atomic<const RAND_METHOD*> current{nullptr};
+std::atomic<RandType> hardware{RandType::none};
 std::atomic<bool> stat_tests{true};
 bool operational = false;
 constinit BlockReader<fips140_block_size> tested;
@@ -55,7 +56,10 @@ int tested_bytes(const RAND_METHOD& method, MutableByteView output) {
 
 void RAND_set_rand_method(const RAND_METHOD* method) {
   const GlobalLock lock{Lock::rand};
-  if (method != current) RAND_cleanup();
+  if (method != current) {
+    RAND_cleanup();
+    hardware = RandType::none;
+  }
   current = method;
   tested.reset();
   operational = false;
@@ -63,11 +67,19 @@ void RAND_set_rand_method(const RAND_METHOD* method) {
 
 const RAND_METHOD* RAND_get_rand_method() { return current; }
 
+void set_generator_hardware(RandType type) {
+  const GlobalLock lock{Lock::rand};
+  hardware = type;
+}
+
+RandType generator_hardware() { return hardware; }
+
 int RAND_cleanup() {
   const GlobalLock lock{Lock::rand};
   const RAND_METHOD* method = current;
   if (method == nullptr || (method->cleanup != nullptr && !method->cleanup())) return 0;
   current = nullptr;
+  hardware = RandType::none;
   tested.reset();
   return 1;
 }

@@ -38,9 +38,15 @@ struct RAND_METHOD {
   RandFlag flags{};
 };
 
+enum class RandType : uint8_t { none = 0, card = 4, congruential = 5, gamma = 6 };
+
 /// Makes `method` (or none) current, cleaning up a different one first.
 void RAND_set_rand_method(const RAND_METHOD* method);
 const RAND_METHOD* RAND_get_rand_method();
+
+/// The hardware that the current generator reads, or was seeded from. It is forgotten with the generator.
+void set_generator_hardware(RandType type);
+RandType generator_hardware();
 
 /// Cleans up and removes the current generator. 0 when there is none, or when its clean-up fails and it
 /// stays.

@@ -23,13 +23,15 @@ int run_start_steps(StartFlag flags) {
   if (has(flags, CADB_INIT_ERROR_STRINGS)) ERR_load_crypto_strings();
   if (has(flags, CADB_INIT_ALGORITHMS)) EVP_add_all_algorithms();
   RAND_set_stat_tests(0);
-  return has(flags, CADB_INIT_INTEGRITY_CHECK) ? TARNLIB_check_data_integrity() : 0;
+  const int seeded = has(flags, CADB_INIT_HARDWARE_RAND) ? PSE_pseudo_rand_init_hardware(nullptr) : 0;
+  return has(flags, CADB_INIT_INTEGRITY_CHECK) ? TARNLIB_check_data_integrity() : seeded;
 }
 
 void run_stop_steps() {
   ERR_remove_state();
   ERR_free_strings();
   EVP_cleanup();
+  PSE_rand_close();
   TARN_close();
   thread_cleanup();
 }
@@ -63,7 +65,7 @@ int TARN_init() {
 void TARN_close() {
   const std::scoped_lock lock{start_mutex};
   if (!core_started) return;
-  RAND_set_rand_method(nullptr);
+  PSE_rand_close();
   ERR_remove_state();
   ERR_free_strings();
   PSE_mask_close();
