@@ -103,10 +103,12 @@ std::optional<BerElement> BerReader::read() {
   return element;
 }
 
-std::optional<BerElement> BerReader::read(Tag expected) {
+bool BerReader::next_is(Tag expected) const {
   const auto header = read_ber_header(rest_);
-  return header && header->tag == expected ? read() : std::nullopt;
+  return header && header->tag == expected;
 }
+
+std::optional<BerElement> BerReader::read(Tag expected) { return next_is(expected) ? read() : std::nullopt; }
 
 BerWriter& BerWriter::write(Tag tag, ByteView contents) {
   write_identifier(tag);

@@ -20,6 +20,8 @@ struct Tag {
 };
 
 namespace tag {
+inline constexpr Tag integer{2};
+inline constexpr Tag bit_string{3};
 inline constexpr Tag octet_string{4};
 inline constexpr Tag null{5};
 inline constexpr Tag object_identifier{6};
@@ -52,6 +54,10 @@ class BerReader {
   explicit BerReader(ByteView input) : rest_{input} {}
 
   bool at_end() const { return rest_.empty(); }
+  ByteView rest() const { return rest_; }
+
+  /// Looks at the header alone.
+  bool next_is(Tag expected) const;
 
   std::optional<BerElement> read();
 

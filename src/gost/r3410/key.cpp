@@ -60,6 +60,7 @@ GOSTS* GOSTS_new() {
   GOSTS* key = new_in_tested_ram<GOSTS>({Lib::goste, GostsFunction::GOSTS_new});
   if (key == nullptr) return nullptr;
   key->params_flag = true;
+  key->write_params = true;
   key->param_nid = Nid::gost3410_94_a;
   key->hash_param_nid = Nid::gost3411_94_cryptopro_params;
   return key;

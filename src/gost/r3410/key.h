@@ -40,7 +40,11 @@ struct GostsContent {
   int p_bits = 0;
   int q_bits = 0;
 
-  bool params_flag = false;  ///< For the key's encoders.
+  // For the key's encoders.
+  int32_t version = 0;
+  bool params_flag = false;   ///< Whether x0 and c are written with the parameters.
+  bool write_params = false;  ///< Whether the parameters are written with y. Under `Lock::evp_pkey`.
+
   Nid param_nid = Nid::undef;
   Nid hash_param_nid = Nid::undef;
   Nid cipher_param_nid = Nid::undef;

@@ -6,10 +6,24 @@
 
 namespace tarnwell {
 
-#define TARNWELL_ASN1_FUNCTIONS(X) X(117, ASN1_TYPE_get_octetstring_oid, nullptr)
+#define TARNWELL_ASN1_FUNCTIONS(X)                     \
+  X(117, ASN1_TYPE_get_octetstring_oid, nullptr)       \
+  X(222, d2i_R3410params, "D2I_R3410PARAMS")           \
+  X(223, d2i_R3410PrivateKey, "D2I_R3410PRIVATEKEY")   \
+  X(224, d2i_R3410PublicKey, "D2I_R3410PUBLICKEY")     \
+  X(225, i2d_R3410params, "I2D_R3410PARAMS")           \
+  X(227, i2d_R3410PublicKey, "I2D_R3410PUBLICKEY")     \
+  X(237, d2i_ECGOST_CURVE, nullptr)                    \
+  X(238, d2i_ECGOST_FIELD_ID, nullptr)                 \
+  X(240, d2i_ECGOSTparams, "D2I_ECGOSTPARAMS")         \
+  X(241, d2i_ECGOSTPrivateKey, "D2I_ECGOSTPRIVATEKEY") \
+  X(242, d2i_ECGOSTPublicKey, "D2I_ECGOSTPUBLICKEY")
 TARNWELL_ERROR_CODES(Asn1Function, TARNWELL_ASN1_FUNCTIONS);
 
-#define TARNWELL_ASN1_REASONS(X) X(110, data_is_wrong, "data is wrong")
+#define TARNWELL_ASN1_REASONS(X)         \
+  X(106, bad_type, "bad type")           \
+  X(110, data_is_wrong, "data is wrong") \
+  X(137, parsing, "parsing")
 TARNWELL_ERROR_CODES(Asn1Reason, TARNWELL_ASN1_REASONS);
 
 inline void ERR_load_ASN1_strings() { ERR_load_strings(Lib::asn1, Asn1Function_texts, Asn1Reason_texts); }

@@ -8,6 +8,7 @@ namespace tarnwell {
 
 #define TARNWELL_X509_FUNCTIONS(X)         \
   X(116, X509_NAME_oneline)                \
+  X(119, X509_PUBKEY_get)                  \
   X(134, X509_ATTRIBUTE_fix_type, nullptr) \
   X(135, X509_ATTRIBUTES_add, nullptr)     \
   X(136, X509_NAME_add, nullptr)           \

@@ -1,0 +1,44 @@
+// Numbers, identifiers and sequences, read with a `BerReader` and written as DER.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "frame/asn1/ber.h"
+#include "frame/object/nid.h"
+#include "ossl/libcrypto.h"
+
+namespace tarnwell {
+
+/// The value of an INTEGER's contents; null when it is negative. Old writers pad INTEGERs, and write zero as
+/// no octets at all: libcrypto refuses both, and this does not.
+Owned<BIGNUM> integer_from(ByteView contents);
+
+/// The next element as such an INTEGER; null for anything else.
+Owned<BIGNUM> read_integer(BerReader& reader);
+
+/// The next element as an OBJECT IDENTIFIER, with `Nid::undef` for one that is not registered.
+std::optional<Nid> read_oid(BerReader& reader);
+
+/// Whether the next element was a NULL.
+bool read_null(BerReader& reader);
+
+/// A reader of the members of the next element, which must be a SEQUENCE.
+std::optional<BerReader> read_sequence(BerReader& reader);
+
+/// One whole element. Empty stands for one that could not be written, which spoils the SEQUENCE around it and
+/// makes `emit` give 0.
+using Der = SecretBytes;
+
+Der der_element(Tag tag, ByteView contents);
+Der der_null();
+Der der_sequence(const std::vector<Der>& members);
+
+/// Empty for an absent or negative number.
+Der der_integer(const BIGNUM* number);
+Der der_integer(uint32_t number);
+
+/// Empty for a `Nid` without an OID.
+Der der_oid(Nid nid);
+
+}  // namespace tarnwell
