@@ -83,8 +83,9 @@ Owned<BUFFER> chars_from_java(JNIEnv* env, jcharArray array) {
 jbyteArray bytes_to_java(JNIEnv* env, ByteView bytes) {
   const auto length = static_cast<jsize>(bytes.size());
   jbyteArray array = or_cleared(env, env->NewByteArray(length));
-  if (array != nullptr)
+  if (array != nullptr) {
     env->SetByteArrayRegion(array, 0, length, reinterpret_cast<const jbyte*>(bytes.data()));
+  }
   return array;
 }
 

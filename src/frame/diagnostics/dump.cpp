@@ -25,8 +25,9 @@ std::string hex(unsigned value, int digits) {
 
 std::string dump_line(ByteView bytes, size_t width) {
   std::string line;
-  for (size_t i = 0; i < width; ++i)
+  for (size_t i = 0; i < width; ++i) {
     line += i < bytes.size() ? hex(bytes[i], 2) + (i == 7 ? '-' : ' ') : "   ";
+  }
   line += "  ";
   for (const uint8_t byte : bytes) line += byte >= ' ' && byte <= '~' ? static_cast<char>(byte) : '.';
   return line + '\n';
@@ -44,8 +45,9 @@ std::string dump_lines(ByteView bytes, size_t width, int indent) {
 void display_array(const std::string& opening, const char* cast, ByteView bytes) {
   if (bytes.empty()) return;
   std::fputs(opening.c_str(), stdout);
-  for (size_t i = 0; i < bytes.size(); ++i)
+  for (size_t i = 0; i < bytes.size(); ++i) {
     std::printf("%s%s0x%02x,", i % 8 == 0 ? "\n\t" : "", cast, bytes[i]);
+  }
   std::fputs("\n};\n", stdout);
   std::fflush(stdout);
 }

@@ -140,8 +140,9 @@ int BUFFER_write_file(const char* path, const BUFFER* buffer) {
 int CADB_copy_file(const char* source, const char* target, int exclusive) {
   const Failure fail{Lib::cadb, CadbFunction::CADB_copy_file};
   const Failure fail_block{Lib::cadb, CadbFunction::copy_file_block};
-  if (source == nullptr || target == nullptr)
+  if (source == nullptr || target == nullptr) {
     return fail(Reason::internal_error).with(LastError::bad_argument);
+  }
   const auto source_name = normalised_path(source);
   const auto target_name = normalised_path(target);
   if (!source_name || !target_name) return fail(Reason::internal_error);

@@ -115,11 +115,13 @@ int RAND_bytes(uint8_t* output, int length) {
   const GlobalLock lock{Lock::rand};
   const RAND_METHOD* method = current;
   if (method == nullptr) return fail(RandReason::method_not_set).with(LastError::no_generator);
-  if (!is_operational(*method))
+  if (!is_operational(*method)) {
     return fail(RandReason::operational_check_failed).with(LastError::no_generator);
+  }
   if (method->bytes == nullptr) return 0;
-  if (length < 0 || (output == nullptr && length > 0))
+  if (length < 0 || (output == nullptr && length > 0)) {
     return fail(Lib::rand).with(LastError::generator_failed);
+  }
 
   const int delivered =
       stat_tests ? tested_bytes(*method, mutable_bytes_at(output, length)) : method->bytes(output, length);

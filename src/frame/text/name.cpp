@@ -115,12 +115,14 @@ Owned<ASN1_STRING> make_value(Nid nid, const void* text, int length, int type, N
 int X509_ATTRIBUTE_fix_type(Nid nid, int* type, const void* text, int length, NameFlag flags) {
   const Failure fail{Lib::x509, X509Function::X509_ATTRIBUTE_fix_type};
   const auto* rule = std::ranges::find(attribute_rules, nid, &AttributeRule::nid);
-  if (type == nullptr || text == nullptr || rule == std::end(attribute_rules))
+  if (type == nullptr || text == nullptr || rule == std::end(attribute_rules)) {
     return fail(Reason::internal_error);
+  }
 
   const ByteView characters = bytes_or_text_at(text, length);
-  if (!has(flags, NameFlag::any_length) && !length_suits(*rule, characters))
+  if (!has(flags, NameFlag::any_length) && !length_suits(*rule, characters)) {
     return fail(Reason::internal_error);
+  }
   const auto chosen = choose_type(*rule, *type, characters, flags);
   if (!chosen) return fail(Reason::internal_error);
   *type = *chosen;

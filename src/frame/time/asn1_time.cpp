@@ -36,8 +36,8 @@ class TimeText {
 
   /// One or more.
   void skip_digits() {
-    do digit();
-    while (at_digit());
+    require(at_digit());
+    while (at_digit()) digit();
   }
 
   /// "Z", "+hhmm" or "-hhmm", as minutes ahead of UTC.
@@ -85,8 +85,9 @@ std::optional<tm> read_time(TimeText text, bool generalized) {
     if (generalized && text.skip('.')) text.skip_digits();
   }
   const int minutes_ahead = text.zone();
-  if (!text.all_read_and_sound() || !(std::chrono::year{year} / month / time.tm_mday).ok())
+  if (!text.all_read_and_sound() || !(std::chrono::year{year} / month / time.tm_mday).ok()) {
     return std::nullopt;
+  }
 
   if (minutes_ahead != 0) tm_adjust(&time, 0, 0, -minutes_ahead);
   return time;
@@ -105,8 +106,9 @@ char* write_time(const tm* time, bool generalized, char* text) {
 
 tm* ASN1_TIME_to_tm(const ASN1_TIME* time, tm* record) {
   thread_local tm own_record;
-  if (time == nullptr || (time->type != V_ASN1_UTCTIME && time->type != V_ASN1_GENERALIZEDTIME))
+  if (time == nullptr || (time->type != V_ASN1_UTCTIME && time->type != V_ASN1_GENERALIZEDTIME)) {
     return nullptr;
+  }
   const auto utc = read_time(TimeText{text_of(bytes_of(*time))}, time->type == V_ASN1_GENERALIZEDTIME);
   if (!utc) return nullptr;
 

@@ -44,8 +44,9 @@ TEST(TokenPath, IsKnownByItsFirstSixBytes) {
   for (const char* path : {"pkcs11:\\mod\\key", "pkcs113:\\mod\\key", "pkcs11.txt"}) {
     EXPECT_EQ(CADB_is_token(path), 1) << path;
   }
-  for (const char* path : {"PKCS11:\\mod", "pkcs1", "./pkcs11", ""})
+  for (const char* path : {"PKCS11:\\mod", "pkcs1", "./pkcs11", ""}) {
     EXPECT_EQ(CADB_is_token(path), 0) << path;
+  }
   EXPECT_EQ(CADB_is_token(nullptr), 0);
 }
 
