@@ -94,9 +94,7 @@ int BUFFER_write(BUFFER* buffer, const void* source, int length) {
     }
     fail(Reason::out_of_memory);
   }
-  fail(Lib::cadb);
-  ERR_set_last_error_soft(LastError::file_io);
-  return 0;
+  return fail(Lib::cadb).with_soft(LastError::file_io);
 }
 
 int BUFFER_cmp(const BUFFER* a, const BUFFER* b) {
