@@ -85,6 +85,34 @@ TEST(ByteQueue, HandsOutWholeRequestsInOrder) {
   EXPECT_EQ(BUFFER_MEM_get_length(queue.get()), 0);
 }
 
+/// Looks into memory that may have been freed, past the words that an allocator keeps there.
+[[gnu::no_sanitize("address", "thread")]] bool still_holds(const volatile uint8_t* memory, uint8_t byte) {
+  return memory[100] == byte;
+}
+
+TEST(Buffer, AndQueueWipeTheMemoryThatTheyLeave) {
+  const Bytes secret(200, 0x5E);
+  const Bytes more(2000);
+
+  Owned<BUFFER> buffer = make_buffer(secret);
+  const uint8_t* place = buffer->data;
+  ASSERT_TRUE(still_holds(place, secret[0]));
+  BUFFER_write(buffer.get(), more.data(), more.size());
+  EXPECT_FALSE(still_holds(place, secret[0]));
+  place = buffer->data;
+  buffer.reset();
+  EXPECT_FALSE(still_holds(place, secret[0]));
+
+  const Owned<BUFFER_MEM> queue{BUFFER_MEM_new()};
+  BUFFER_MEM_write(queue.get(), secret.data(), secret.size());
+  place = queue->data.data();
+  BUFFER_MEM_write(queue.get(), more.data(), more.size());
+  EXPECT_FALSE(still_holds(place, secret[0]));
+  place = queue->data.data();
+  BUFFER_MEM_reset(queue.get());
+  EXPECT_FALSE(still_holds(place, secret[0]));
+}
+
 TEST(Stack, KeepsOrderUntilAComparisonSortsIt) {
   const Owned<Stack<BUFFER>> stack{sk_BUFFER_new_null()};
   const auto contents = [&] {

@@ -1,9 +1,13 @@
 #include "frame/file/content.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 
 #include "frame/file/status.h"
@@ -15,6 +19,11 @@ namespace tarnwell {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool disk_fails = false;
+
+/// Takes the place of the C library's in this program.
+extern "C" int fsync(int descriptor) { return disk_fails ? -1 : syscall(SYS_fsync, descriptor); }
 
 class FileContent : public testing::Test {
  protected:
@@ -139,6 +148,33 @@ TEST_F(FileContent, IsErasedToZerosEvenWhenReadOnly) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(content_of(scratch / "witness"), std::string(5000, '\0'));
   EXPECT_EQ(CADB_erase_file(path.c_str()), 1);
+}
+
+TEST_F(FileContent, KeepsItsNameUntilTheZerosAreOnTheDisk) {
+  const std::string path = scratch.write("key", "key");
+  disk_fails = true;
+  EXPECT_EQ(CADB_erase_file(path.c_str()), 0);
+  disk_fails = false;
+  EXPECT_EQ(content_of(path), std::string(3, '\0'));
+  EXPECT_EQ(take_errors(), (Errors{{66, 321, 12}}));
+}
+
+TEST_F(FileContent, IsNotTakenAsErasedAfterOnlyAPartOfIt) {
+  const std::string path = scratch.write("sparse", "");
+  fs::resize_file(path, (1ULL << 32) + 5);
+
+  // Writing is stopped early, but far beyond the size as 32 bits would hold it.
+  rlimit usual{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &usual), 0);
+  const rlimit small{.rlim_cur = 10'000, .rlim_max = usual.rlim_max};
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int erased = CADB_erase_file(path.c_str());
+  setrlimit(RLIMIT_FSIZE, &usual);
+  std::signal(SIGXFSZ, handler);
+
+  EXPECT_EQ(erased, 0);
+  EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(FileContent, IsUntouchedWhenALinkToItIsErased) {

@@ -11,7 +11,7 @@
 #include "frame/base/lock.h"
 #include "frame/error/texts.h"
 #include "frame/random/rand_lib.h"
-#include "ossl/libcrypto.h"
+#include "ossl/algorithms.h"
 #include "support/errors.h"
 
 namespace tarnwell {
@@ -71,7 +71,7 @@ TEST_F(Start, RacingThreadsEachFindTheLibraryReady) {
 
     std::ranges::sort(starts);
     std::ranges::sort(stops);
-    starts[0] = 1;  // The first start gives a verdict, not its count.
+    // The first start's 1 is the verdict of the integrity check.
     EXPECT_EQ(starts, (std::array{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(stops, (std::array{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(counter, 1000 * thread_count);
@@ -109,6 +109,8 @@ TEST_F(Start, LeavesLibcryptoAsItWas) {
 
   for (int round = 0; round < 2; ++round) {
     CADB_init();
+    ::EVP_CIPHER_free(const_cast<::EVP_CIPHER*>(fetch_cipher("RC2-CBC")));  // Needs the legacy provider.
+    EXPECT_EQ(fetch_digest("no such digest"), nullptr);
     EXPECT_EQ(default_providers(), providers);
     CADB_close();
   }
