@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,21 +7,15 @@
 
 #include "keystore/random/congruential.h"
 #include "keystore/random/device.h"
+#include "keystore/random/draw.h"
 #include "keystore/random/sable.h"
-#include "support/card/card.h"
+#include "support/card/loaded_card.h"
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/scratch.h"
 
 namespace tarnwell {
 namespace {
-
-/// What the current generator delivers when asked for `count` bytes.
-Bytes draw(int count) {
-  Bytes bytes(count);
-  bytes.resize(RAND_bytes(bytes.data(), count));
-  return bytes;
-}
 
 TEST(CongruentialGenerator, GivesItsFixedSequences) {
   RAND_set_rand_method(RAND_crand());
@@ -66,26 +59,13 @@ TEST(Card, IsAbsentWithoutItsLibrary) {
   EXPECT_EQ(take_errors(), (Errors{{74, 119, 12}, {69, 101, 69}}));
 }
 
-/// Loads the stand-in by its path, after which the library finds it by name.
 class CardStandInTest : public testing::Test {
  protected:
-  void SetUp() override {
-    library_ = dlopen(TARNWELL_CARD_STAND_IN, RTLD_NOW);
-    ASSERT_NE(library_, nullptr) << dlerror();
-    card = static_cast<CardStandIn*>(dlsym(library_, "sobol_stand_in"));
-    RAND_set_rand_method(RAND_sable());
-  }
+  void SetUp() override { RAND_set_rand_method(RAND_sable()); }
+  void TearDown() override { RAND_cleanup(); }
+  static void TearDownTestSuite() { EXPECT_FALSE(LoadedCard::is_loaded()); }
 
-  void TearDown() override {
-    RAND_cleanup();
-    if (library_ != nullptr) dlclose(library_);
-    EXPECT_EQ(dlopen(TARNWELL_CARD_STAND_IN, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
-  }
-
-  CardStandIn* card = nullptr;
-
- private:
-  void* library_ = nullptr;
+  LoadedCard card;
 };
 
 TEST_F(CardStandInTest, DeliversEveryByteOnceTheCardIsPresent) {
