@@ -11,6 +11,7 @@
 #include "jni/token/brisel_callbacks.h"
 #include "jni/token/brisel_err.h"
 #include "jni/values.h"
+#include "support/card/loaded_card.h"
 
 namespace tarnwell {
 
@@ -46,6 +47,11 @@ JNIEXPORT void Java_ru_korvel_Probe_createFile(JNIEnv* env, jclass, jbyteArray p
 
 JNIEXPORT void Java_ru_korvel_Probe_removeTree(JNIEnv* env, jclass, jstring path) {
   std::filesystem::remove_all(text_from_java(env, path).value());
+}
+
+JNIEXPORT void Java_ru_korvel_Probe_setCard(JNIEnv*, jclass, jint good_reads, jint failing_reads) {
+  static const auto& card = *new LoadedCard;
+  *card = {.good_reads = good_reads, .failing_reads = failing_reads};
 }
 
 JNIEXPORT jbyteArray Java_ru_korvel_Probe_captureStandardError(JNIEnv* env, jclass, jobject action) {

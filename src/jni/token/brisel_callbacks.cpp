@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "frame/error/failure.h"
-#include "frame/error/report.h"
 #include "frame/text/convert.h"
+#include "jni/report.h"
 #include "jni/token/brisel_err.h"
 #include "jni/values.h"
 
@@ -56,12 +56,7 @@ void print_errors() noexcept {
     std::fprintf(stderr, "token error: 0x%lx\n", token_error);
     clear_token_error();
   }
-  try {
-    ERR_print_errors_fp(stderr);
-  } catch (const std::bad_alloc&) {
-    ERR_clear_error();
-  }
-  std::fflush(stderr);
+  print_error_queue();
 }
 
 void clear_token_error() noexcept { ERR_set_last_token_error(0, TokenErrorSource::none); }

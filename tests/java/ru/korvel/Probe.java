@@ -29,5 +29,11 @@ public final class Probe {
   /** Under emulation a 32-bit JVM cannot read directories itself: their offsets have 64 bits. */
   public static native void removeTree(String path);
 
+  /**
+   * Loads the card's stand-in for good, and makes it count from 0 again. After the good reads come the
+   * failing ones, and then it works.
+   */
+  public static native void setCard(int goodReads, int failingReads);
+
   private static native byte[] captureStandardError(Runnable action);
 }
