@@ -13,6 +13,7 @@
 #include "frame/error/codes/pse.h"
 #include "frame/error/codes/r3410.h"
 #include "frame/error/codes/rand.h"
+#include "frame/error/codes/shamir.h"
 #include "frame/error/codes/stribog.h"
 #include "frame/error/codes/tarn.h"
 #include "frame/error/codes/tc26alg.h"
@@ -36,6 +37,7 @@ void ERR_load_crypto_strings() {
   ERR_load_GOSTE_strings();
   ERR_load_PSE_strings();
   ERR_load_RAND_strings();
+  ERR_load_SHAMIR_strings();
   ERR_load_STRIBOG_strings();
   ERR_load_TARN_strings();
   ERR_load_KUZ_strings();
