@@ -18,6 +18,11 @@ constexpr Failure fail_params{Lib::asn1, Asn1Function::d2i_R3410params};
 constexpr Failure fail_private_key{Lib::asn1, Asn1Function::d2i_R3410PrivateKey};
 constexpr Failure fail_public_key{Lib::asn1, Asn1Function::d2i_R3410PublicKey};
 
+void record_bit_lengths(GOSTS& key) {
+  key.p_bits = ::BN_num_bits(key.p.get());
+  key.q_bits = ::BN_num_bits(key.q.get());
+}
+
 /// The three INTEGERs that follow one another in most forms.
 struct Domain {
   Owned<BIGNUM> p;
@@ -26,11 +31,10 @@ struct Domain {
   size_t q_octets = 0;
 
   void move_to(GOSTS& key) {
-    key.p_bits = ::BN_num_bits(p.get());
-    key.q_bits = ::BN_num_bits(q.get());
     key.p = std::move(p);
     key.q = std::move(q);
     key.a = std::move(a);
+    record_bit_lengths(key);
   }
 };
 
@@ -150,6 +154,7 @@ bool read_cryptopro_params(BerReader& reader, GOSTS& key) {
     const auto sets = read_parameter_sets(*members, DigestSet::required);
     if (!sets || !CP_R3410_nid2params(&key, sets->key)) return fail_params(Reason::nested_asn1_error);
     sets->give_to(key);
+    record_bit_lengths(key);
     return true;
   }
 
