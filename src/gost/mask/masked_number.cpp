@@ -48,8 +48,8 @@ Unmasked unmask_magnitude(const MaskedNumber& number, MutableByteView out) {
     (i < dropped ? excess : kept[i - dropped]) |= digit;
   }
 
-  if (crc.value() != number.crc) return Unmasked::damaged;
-  return excess == 0 ? Unmasked::whole : Unmasked::too_long;
+  if (declassified(crc.value() != number.crc)) return Unmasked::damaged;
+  return declassified(excess == 0) ? Unmasked::whole : Unmasked::too_long;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ bool draw_below(MutableByteView value, ByteView bound, RandomSource source) {
   for (int attempt = 0; attempt < max_attempts && source(value.data(), length) == length; ++attempt) {
     std::ranges::fill(value.first(top), 0);
     value[top] &= (1U << std::bit_width(bound[top])) - 1;
-    if (is_in_range(value, bound)) return true;
+    if (declassified(is_in_range(value, bound))) return true;
   }
   return fail(Lib::rand);
 }
