@@ -1,5 +1,7 @@
 #include "frame/base/lock.h"
 
+#include <immintrin.h>
+
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -25,6 +27,17 @@ std::atomic<bool> callback_installed{false};
 
 bool in_table(Lock lock) { return static_cast<size_t>(lock) < lock_names.size(); }
 
+/// Most holders, even a generator that refills its block, are done within microseconds: sooner than a thread
+/// can fall asleep and be woken.
+void acquire(std::recursive_mutex& mutex) {
+  constexpr int tries_before_sleeping = 1000;
+  for (int i = 0; i < tries_before_sleeping; ++i) {
+    if (mutex.try_lock()) return;
+    _mm_pause();
+  }
+  mutex.lock();
+}
+
 }  // namespace
 
 int CRYPTO_num_locks() { return lock_names.size(); }
@@ -46,7 +59,7 @@ void unix_locking_callback(LockMode mode, Lock lock) {
   if (!in_table(lock)) return;
   std::recursive_mutex& mutex = lock_cs[number_of(lock)];
   if ((number_of(mode) & 1) != 0) {
-    mutex.lock();
+    acquire(mutex);
   } else {
     mutex.unlock();
   }
