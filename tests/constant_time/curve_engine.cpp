@@ -46,7 +46,6 @@ T published(T value) {
 void exercise(const CurveEngine& engine, bool leak) {
   const SecretNumber d = engine.reduce(made_secret(filled_with(0x5a)));
   const SecretNumber k = engine.reduce(made_secret(filled_with(0xc3)));
-  published(engine.is_scalar(k));
   const FixedPoint public_key = published(engine.multiply_base(d));
 
   // GOST R 34.10-2012, 6.1.
@@ -57,7 +56,7 @@ void exercise(const CurveEngine& engine, bool leak) {
   // Diffie-Hellman, and VKO (RFC 7836, 4.3).
   const FixedNumber ukm{1, 2, 3, 4, 5, 6, 7, 8};
   published(engine.multiply(d, public_key).is_infinity());
-  published(engine.multiply_with_cofactor(engine.multiply_scalars(ukm, d), public_key));
+  published(engine.multiply(engine.multiply_scalars(ukm, d), public_key));
 
   published(engine.negate_scalar(engine.invert_scalar(k)));
   if (leak) engine.multiply_public(k, public_key);

@@ -13,7 +13,6 @@ template <const ECURVE_DEF& Definition, const std::string_view& D>
 class Edwards : public Curve<Definition> {
  public:
   using typename Curve<Definition>::Field;
-  static constexpr size_t cofactor_bits = 2;
 
   /// The point (u / z, v / z), with w = uv / z. z is never 0.
   struct Point {

@@ -58,11 +58,6 @@ class EngineOf final : public CurveEngine {
     return secret_point([&] { return engine::multiply<Group>(limbs_of(k), point_of(point)); });
   }
 
-  SecretPoint multiply_with_cofactor(const FixedNumber& k, const FixedPoint& point) const override {
-    const Point cleared = Group::doubled(point_of(point), Group::cofactor_bits);
-    return secret_point([&] { return engine::multiply<Group>(limbs_of(k), cleared); });
-  }
-
   FixedPoint multiply_public(const FixedNumber& k, const FixedPoint& point) const override {
     return fixed_point_of(engine::multiply_public<Group>(limbs_of(k), point_of(point)));
   }
@@ -75,11 +70,6 @@ class EngineOf final : public CurveEngine {
 
   bool in_subgroup_public(const FixedPoint& point) const override {
     return Group::in_subgroup(affine_of(point));
-  }
-
-  bool is_scalar(const FixedNumber& k) const override {
-    return leaving_no_trace<scalar_stack_size>(
-        [&] { return (is_below(k, Group::q) & ~zero_mask(limbs_of(k))) != 0; });
   }
 
   SecretNumber reduce(const FixedNumber& k) const override {

@@ -9,7 +9,7 @@
 namespace tarnwell {
 
 /// A number below 2^512, LEAST significant byte first. A 256-bit curve reads only the first 32 bytes of its
-/// arguments (`contains`, `is_scalar` and `reduce` read all) and gives results whose other bytes are zero.
+/// arguments (`contains` and `reduce` read all) and gives results whose other bytes are zero.
 using FixedNumber = std::array<uint8_t, 64>;
 using SecretNumber = Secret<FixedNumber>;
 
@@ -56,9 +56,6 @@ class CurveEngine {
   virtual SecretPoint multiply_base(const FixedNumber& k) const = 0;
   /// k * point.
   virtual SecretPoint multiply(const FixedNumber& k, const FixedPoint& point) const = 0;
-  /// (h * k) * point for the curve's true cofactor h, 1 or 4. The product, which may be wider than the curve,
-  /// is not reduced, so the result lies in the group of G whatever the order of the point.
-  virtual SecretPoint multiply_with_cofactor(const FixedNumber& k, const FixedPoint& point) const = 0;
 
   /// k * point.
   virtual FixedPoint multiply_public(const FixedNumber& k, const FixedPoint& point) const = 0;
@@ -68,10 +65,8 @@ class CurveEngine {
   /// Whether q * point is at infinity; much faster than the multiplication.
   virtual bool in_subgroup_public(const FixedPoint& point) const = 0;
 
-  // Arithmetic modulo q. Operands must be below q, except those of `is_scalar` and `reduce`.
+  // Arithmetic modulo q. Operands must be below q, except that of `reduce`.
 
-  /// Whether 0 < k < q.
-  virtual bool is_scalar(const FixedNumber& k) const = 0;
   virtual SecretNumber reduce(const FixedNumber& k) const = 0;
   virtual SecretNumber add_scalars(const FixedNumber& a, const FixedNumber& b) const = 0;
   virtual SecretNumber negate_scalar(const FixedNumber& k) const = 0;

@@ -11,7 +11,6 @@ template <const ECURVE_DEF& Definition>
 class Weierstrass : public Curve<Definition> {
  public:
   using typename Curve<Definition>::Field;
-  static constexpr size_t cofactor_bits = 0;
 
   /// The point (x / z^2, y / z^3); at infinity when z is 0.
   struct Point {

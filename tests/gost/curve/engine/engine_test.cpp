@@ -82,7 +82,6 @@ class Engine : public testing::TestWithParam<std::string> {
   const int bits = curve.bytes("p").size() * 8;
   const Integer p = integer_in(curve, "p");
   const Integer q = integer_in(curve, "q");
-  const Integer h = integer_in(curve, "h");
   const FixedPoint base = point_in(curve);
   const CurveEngine* const engine = CurveEngine::find(values_in(curve));
   const Oracle oracle{values_in(curve)};
@@ -105,7 +104,6 @@ TEST_P(Engine, MultipliesAsLibcryptoDoes) {
   for (const FixedPoint& point : {base, other, base, other, FixedPoint{}}) {
     const Integer k = random_number();
     check_products(k, point, oracle.multiply(k, point));
-    EXPECT_TRUE(engine->multiply_with_cofactor(fixed(k), point) == oracle.multiply(h * k, point)) << k;
   }
 }
 
@@ -142,7 +140,6 @@ TEST_P(Engine, ComputesModuloQAsLibcryptoDoes) {
   for (const Integer& number : numbers) {
     SCOPED_TRACE(number);
     const Integer a = number % q, b = random_number() % q;
-    EXPECT_EQ(engine->is_scalar(fixed(number)), number > 0 && number < q);
     EXPECT_EQ(engine->reduce(fixed(number)), fixed(a));
     EXPECT_EQ(engine->negate_scalar(fixed(a)), fixed((q - a) % q));
     EXPECT_EQ(engine->add_scalars(fixed(a), fixed(b)), fixed((a + b) % q));
@@ -188,7 +185,6 @@ TEST_P(EngineWithCofactor, HandlesPointsOutsideTheSubgroup) {
     for (const Integer& k :
          {Integer{0}, Integer{1}, Integer{2}, Integer{3}, Integer{4}, q, q * 2, q - 1, random_number()}) {
       check_products(k, point, oracle.multiply(k, point));
-      EXPECT_TRUE(engine->multiply_with_cofactor(fixed(k), point) == oracle.multiply(h * k, point)) << k;
     }
     EXPECT_TRUE(engine->combine_public({1}, {1}, point) == oracle.add(base, point));
   }
@@ -244,8 +240,6 @@ TEST_P(Engine, LeavesNothingOfASecretOnTheStack) {
   const Integer a = random_number() % q, b = random_number() % q;
   EXPECT_FALSE(leaves_trace([&](auto& k) { engine->multiply_base(k); }, a, b));
   EXPECT_FALSE(leaves_trace([&](auto& k) { engine->multiply(k, base); }, a, b));
-  EXPECT_FALSE(leaves_trace([&](auto& k) { engine->multiply_with_cofactor(k, base); }, a, b));
-  EXPECT_FALSE(leaves_trace([&](auto& k) { engine->is_scalar(k); }, a, b));
   EXPECT_FALSE(leaves_trace([&](auto& k) { engine->reduce(k); }, a, b));
   EXPECT_FALSE(leaves_trace([&](auto& k) { engine->add_scalars(k, k); }, a, b));
   EXPECT_FALSE(leaves_trace([&](auto& k) { engine->negate_scalar(k); }, a, b));
