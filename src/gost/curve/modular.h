@@ -5,6 +5,11 @@
 
 namespace tarnwell {
 
+/// Whether 0 <= number < bound.
+inline bool is_below(const BIGNUM* number, const BIGNUM* bound) {
+  return !::BN_is_negative(number) && ::BN_cmp(number, bound) < 0;
+}
+
 /// For formulas that run once, not in a loop. Operands may be any integers; results lie in 0 .. modulus - 1.
 class Modulo {
  public:

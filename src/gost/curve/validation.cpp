@@ -16,10 +16,6 @@ constexpr int max_bits_for_low_degree = 500;
 constexpr int low_degree = 31;
 constexpr int high_degree = 131;
 
-bool is_below(const BIGNUM* number, const BIGNUM* bound) {
-  return !::BN_is_negative(number) && ::BN_cmp(number, bound) < 0;
-}
-
 bool is_valid_coordinate(const BIGNUM* coordinate, const ECURVE& curve) {
   return !::BN_is_zero(coordinate) && is_below(coordinate, curve.p());
 }
@@ -95,6 +91,7 @@ bool settle_invariant(ECURVE& curve) {
 int ECPOINT_lies_on_curve(const ECPOINT* point) {
   const Failure fail{Lib::ecgost, EcgostFunction::ECPOINT_lies};
   if (point == nullptr || !point->curve()->has_values()) return fail(Lib::ecgost);
+  if (point->for_engine()) return 1;
 
   const std::optional<Coordinates> affine = point->affine();
   if (!affine) return fail(Lib::ecgost);

@@ -80,11 +80,12 @@ int ECGOST_verify_final(ECGOST_SIGN* ctx, const uint8_t* sig, int sig_length) {
     return fail(EcgostReason::invalid_parameters).with(LastError::bad_argument);
 
   Hash hash{};
-  if (!ECGOST_check_verify() || !GOSTH_final(&ctx->hash, hash.data()))
-    return Failed{}.with_soft(LastError::verification);
-  if (!ECGOST_verify(raw_form, ctx->key.get(), hash.data(), gosth_size, sig, sig_length))
-    return fail(Lib::ecgost).with_soft(LastError::verification);
-  return 1;
+  if (ECGOST_check_verify() && GOSTH_final(&ctx->hash, hash.data()) &&
+      ECGOST_verify(raw_form, ctx->key.get(), hash.data(), gosth_size, sig, sig_length)) {
+    return 1;
+  }
+  ERR_set_last_error_soft(LastError::verification);
+  return fail(Lib::ecgost);
 }
 
 int ECGOST_verify_digest(CurveId curve_id, const uint8_t* public_key, int public_length, const uint8_t* hash,

@@ -4,6 +4,7 @@
 #include "gost/curve/validation.h"
 #include "gost/ecgost/failure.h"
 #include "gost/selftest/elliptic.h"
+#include "gost/selftest/ram.h"
 
 namespace tarnwell {
 namespace {
@@ -19,9 +20,9 @@ std::optional<AffinePoint> agree_in_mode(const ECPOINT& peer, const ECDH& ecdh) 
   const Group group{*ecdh.curve};
   std::optional<Scalar> t = group.unmasked(ecdh.d.get());
   if (!t) return std::nullopt;
-  if (ecdh.mode == EcdhMode::plain) return group.multiple(*t, peer);
-
   const BIGNUM* h = ecdh.curve->cofactor();
+  if (ecdh.mode == EcdhMode::plain || ::BN_is_one(h)) return group.multiple(*t, peer);
+
   if (ecdh.mode == EcdhMode::compatible) {
     const std::optional<Scalar> inverse = group.inverse(group.reduced(h));
     if (!inverse) return std::nullopt;
@@ -37,7 +38,11 @@ std::optional<AffinePoint> agree_in_mode(const ECPOINT& peer, const ECDH& ecdh) 
 ECDH* ECDH_new(ECURVE* curve, EcdhMode mode) {
   const Failure fail{Lib::ecgost, EcgostFunction::ECDH_new};
   if (curve == nullptr) return fail(Lib::ecgost);
-  return new ECDH{.curve = share(curve), .mode = curve->has_cofactor() ? mode : EcdhMode::plain};
+  ECDH* ecdh = new_in_tested_ram<ECDH>(fail);
+  if (ecdh == nullptr) return fail(Lib::ecgost);
+  ecdh->curve = share(curve);
+  if (curve->has_cofactor()) ecdh->mode = mode;
+  return ecdh;
 }
 
 void ECDH_free(ECDH* ecdh) { drop_reference(ecdh); }
@@ -49,6 +54,7 @@ ECDH* ECDH_dup(const ECDH* ecdh) {
 ECDH* ECGOST_dup_ECDH(const ECGOST* key) {
   if (key == nullptr) return nullptr;
   Owned<ECDH> ecdh{ECDH_new(key->curve(), EcdhMode::compatible)};
+  if (!ecdh) return nullptr;
   ecdh->d = key->usable_d();
   if (key->Q() != nullptr) ecdh->public_point.reset(ECPOINT_dup(key->Q()));
   return ecdh.release();
@@ -60,9 +66,9 @@ int CP_ECDH_size(const ECDH* ecdh) { return 2 * ECDH_size(ecdh); }
 
 int ECDH_generate_key(ECDH* ecdh) {
   const ClosingFailure fail{EcgostFunction::ECDH_generate_key, LastError::key_agreement};
-  if (ecdh == nullptr || !ECGOST_check()) return fail();
+  if (ecdh == nullptr || !ecdh->curve->has_values() || !ECGOST_check()) return fail();
   ecdh->shared_secret = nullptr;
-  if (ecdh->d && ecdh->public_point) return 1;
+  if (ecdh->d && ecdh->public_point && Group{*ecdh->curve}.unmasked(ecdh->d.get())) return 1;
 
   Owned<MaskedNumber> drawn = ecdh->d ? nullptr : draw_private_value(*ecdh->curve);
   Owned<ECPOINT> point = public_point_of(ecdh->d ? ecdh->d.get() : drawn.get(), *ecdh->curve);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gost/curve/arithmetic.h"
 #include "gost/curve/modular.h"
 #include "gost/signature/draw.h"
 
@@ -25,8 +26,11 @@ SecretBytes big_endian(const BIGNUM* number, int size) {
   return bytes;
 }
 
-bool is_below(const BIGNUM* number, const BIGNUM* bound) {
-  return !::BN_is_negative(number) && ::BN_cmp(number, bound) < 0;
+/// A copy to be multiplied, which on a curve of affine type only a table can do.
+ECPOINT operand(const ECPOINT& point) {
+  ECPOINT copy{point};
+  if (point.curve()->type() == CoordinateType::affine) ECPOINT_FBW_init(&copy);
+  return copy;
 }
 
 }  // namespace
@@ -96,14 +100,14 @@ bool Group::contains(const ECPOINT& point) const {
 
 std::optional<AffinePoint> Group::base_multiple(const Scalar& k) const {
   if (engine_ != nullptr) return finite(engine_->multiply_base(fixed(k)));
-  ECPOINT result{*curve_.generator()};
+  ECPOINT result = operand(*curve_.generator());
   if (!curve_.method->mul_fixed(&result, big(k).get())) return std::nullopt;
   return finite(result);
 }
 
 std::optional<AffinePoint> Group::multiple(const Scalar& k, const ECPOINT& point) const {
   if (engine_ != nullptr) return finite(engine_->multiply(fixed(k), point.for_engine().value()));
-  ECPOINT result{point};
+  ECPOINT result = operand(point);
   if (!curve_.method->mul(&result, big(k).get())) return std::nullopt;
   return finite(result);
 }
@@ -112,8 +116,8 @@ std::optional<AffinePoint> Group::combination(const Scalar& u, const Scalar& v, 
   if (engine_ != nullptr)
     return finite(engine_->combine_public(fixed(u), fixed(v), point.for_engine().value()));
   const ECURVE_METHOD& method = *curve_.method;
-  ECPOINT result{*curve_.generator()};
-  ECPOINT addend{point};
+  ECPOINT result = operand(*curve_.generator());
+  ECPOINT addend = operand(point);
   if (!method.mul_fixed(&result, big(u).get()) || !method.mul(&addend, big(v).get()) ||
       !method.add(&result, &addend)) {
     return std::nullopt;

@@ -57,8 +57,8 @@ bool verifying_works() {
 
 Owned<ECDH> make_party(ECURVE& curve, RandomSource source) {
   const Owned<BIGNUM> d = draw_below(curve.q(), source);
-  if (!d) return nullptr;
   Owned<ECDH> party{ECDH_new(&curve, EcdhMode::compatible)};
+  if (!d || !party) return nullptr;
   party->d.reset(BN_mask(d.get()));
   return ECDH_generate_key(party.get()) ? std::move(party) : nullptr;
 }

@@ -46,6 +46,15 @@ TEST(EcgostKey, TakesItsPointButNotItsNonceToANewCurve) {
   EXPECT_FALSE(key->nonce);
 }
 
+TEST(EcgostKey, WorksOnACurveOfAffineType) {
+  const ScriptedRandom random = ample_random();
+  const Owned<ECURVE> curve{ECURVE_init_ex(&secp112r2, CoordinateType::affine)};
+  const Owned<ECGOST> key{ECGOST_new(curve.get())};
+  ASSERT_EQ(ECGOST_key_pair_generation(key.get()), 1);
+  EXPECT_EQ(verify(raw_form, key.get(), Bytes{1}, sign(raw_form, key.get(), Bytes{1})), 1);
+  EXPECT_NE(agree(Owned<ECDH>{ECGOST_dup_ECDH(key.get())}.get(), key->Q()), Bytes{});
+}
+
 TEST(EcgostKey, SurvivesAFailedGeneration) {
   const Owned<ECGOST> key = key_of(&cp256a, Bytes{7});
   const std::string point = to_hex(key->Q());
