@@ -1,5 +1,7 @@
 #include "keystore/pse/pse31.h"
 
+#include <algorithm>
+
 #include "frame/base/lock.h"
 #include "frame/error/codes/cadb.h"
 #include "frame/error/codes/pse.h"
@@ -34,8 +36,13 @@ Owned<PSE> generate(const char* path, uint8_t* masks, int* masks_length, uint8_t
 
 PSE* PSE31_generate(const char* master_key_path, uint8_t* masks, int* masks_length, uint8_t* protected_kek,
                     SboxId sbox_id) {
-  Owned<PSE> pse = generate(master_key_path, masks, masks_length, protected_kek, sbox_id);
+  if (protected_kek == nullptr) return generate_failure(Reason::internal_error);
+
+  // A failure leaves the old file, so it must also leave the KEK that the caller may hold for it.
+  std::array<uint8_t, opaque_size> new_kek;
+  Owned<PSE> pse = generate(master_key_path, masks, masks_length, new_kek.data(), sbox_id);
   if (!pse) return generate_failure(Reason::internal_error);
+  std::ranges::copy(new_kek, protected_kek);
   return pse.release();
 }
 

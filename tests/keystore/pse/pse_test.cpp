@@ -171,6 +171,7 @@ TEST_F(Pse, LeavesTheOldFileWheneverTheGeneratorGivesOut) {
     EXPECT_EQ(PSE31_generate(path.c_str(), nullptr, nullptr, out.data(), SboxId::cryptopro_a), nullptr);
     EXPECT_EQ(take_errors().back(), (std::array{66, 135, 12}));
     EXPECT_EQ(content_of(path), "the old shares");
+    EXPECT_EQ(out, untouched);
   }
 }
 
