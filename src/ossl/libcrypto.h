@@ -19,9 +19,11 @@
 #include <openssl/asn1t.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/dsa.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #undef ASN1_TIME_to_tm
@@ -56,7 +58,10 @@ struct EVP_CIPHER_CTX;
 struct EVP_MD;
 struct EVP_MD_CTX;
 struct EVP_PKEY;
+struct EVP_PKEY_METHOD;
 struct HMAC_CTX;
+struct PKCS8_PRIV_KEY_INFO;
+struct X509_PUBKEY;
 
 TARNWELL_OWNED(ASN1_OBJECT, ::ASN1_OBJECT_free);
 TARNWELL_OWNED(ASN1_STRING, ::ASN1_STRING_free);
@@ -65,8 +70,11 @@ TARNWELL_OWNED(BIGNUM, ::BN_clear_free);
 TARNWELL_OWNED(BIO, ::BIO_free_all);
 TARNWELL_OWNED(BN_CTX, ::BN_CTX_free);
 TARNWELL_OWNED(BN_MONT_CTX, ::BN_MONT_CTX_free);
+TARNWELL_OWNED(DSA, ::DSA_free);
 TARNWELL_OWNED(::EVP_CIPHER_CTX, ::EVP_CIPHER_CTX_free);
 TARNWELL_OWNED(::EVP_MD_CTX, ::EVP_MD_CTX_free);
+TARNWELL_OWNED(RSA, ::RSA_free);
+TARNWELL_OWNED(X509_ALGOR, ::X509_ALGOR_free);
 TARNWELL_OWNED(X509_ATTRIBUTE, ::X509_ATTRIBUTE_free);
 TARNWELL_OWNED(X509_NAME, ::X509_NAME_free);
 

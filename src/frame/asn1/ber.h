@@ -26,6 +26,7 @@ inline constexpr Tag octet_string{4};
 inline constexpr Tag null{5};
 inline constexpr Tag object_identifier{6};
 inline constexpr Tag sequence{16, true};
+inline constexpr Tag set{17, true};
 }  // namespace tag
 
 struct BerHeader {
@@ -67,6 +68,11 @@ class BerReader {
  private:
   ByteView rest_;
 };
+
+/// A reader of the input of a `d2i_`; it is at its end for a null pointer or a negative length.
+inline BerReader reader_at(const uint8_t* const* in, long length) {
+  return BerReader{in == nullptr || *in == nullptr || length < 0 ? ByteView{} : bytes_at(*in, length)};
+}
 
 /// Writes elements one after another, with the definite and shortest lengths of DER.
 class BerWriter {

@@ -1,7 +1,9 @@
 // Numbers, identifiers and sequences, read with a `BerReader` and written as DER.
 #pragma once
 
+#include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "frame/asn1/ber.h"
@@ -40,5 +42,14 @@ Der der_integer(uint32_t number);
 
 /// Empty for a `Nid` without an OID.
 Der der_oid(Nid nid);
+
+/// What an `i2d_`, ours or libcrypto's, writes for an object that does not change meanwhile.
+template <class T>
+Der der_of(int (*i2d)(const T*, uint8_t**), const std::type_identity_t<T>* object) {
+  const LibcryptoErrorScope scope;
+  Der der(std::max(i2d(object, nullptr), 0));
+  uint8_t* out = der.data();
+  return !der.empty() && i2d(object, &out) == std::ssize(der) ? der : Der{};
+}
 
 }  // namespace tarnwell

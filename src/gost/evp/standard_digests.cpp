@@ -3,6 +3,7 @@
 #include "frame/error/codes/evp.h"
 #include "frame/error/failure.h"
 #include "frame/object/registry.h"
+#include "gost/key/standard_signatures.h"
 #include "ossl/algorithms.h"
 
 namespace tarnwell {
@@ -36,15 +37,21 @@ bool final(DigestState& state, MutableByteView digest) {
 }
 
 template <Nid hash, Nid signature, int size, int block_size>
-constexpr EVP_MD with_rsa{
-    hash, signature, size, block_size, {init<hash>, update, final}, {Nid::rsa_encryption, Nid::rsa}};
+constexpr EVP_MD with_rsa{hash,
+                          signature,
+                          size,
+                          block_size,
+                          {init<hash>, update, final},
+                          {Nid::rsa_encryption, Nid::rsa},
+                          {sign_with_rsa, verify_with_rsa}};
 
 constexpr EVP_MD sha1_with_dsa{Nid::dsa,
                                Nid::dsa_with_sha1,
                                20,
                                64,
                                {init<Nid::sha1>, update, final},
-                               {Nid::dsa, Nid::dsa_with_sha, Nid::dsa_with_sha1, Nid::dsa_with_sha1_old}};
+                               {Nid::dsa, Nid::dsa_with_sha, Nid::dsa_with_sha1, Nid::dsa_with_sha1_old},
+                               {sign_with_dsa, verify_with_dsa}};
 
 }  // namespace
 

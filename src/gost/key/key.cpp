@@ -1,8 +1,15 @@
 #include "gost/key/key.h"
 
 #include "gost/ecgost/signature.h"
+#include "gost/encoding/private_value.h"
 
 namespace tarnwell {
+
+EVP_PKEY::~EVP_PKEY() {
+  key = std::monostate{};
+  pse.reset();
+  if (token_method != nullptr && token_method->finish != nullptr) token_method->finish(this);
+}
 
 EVP_PKEY* EVP_PKEY_new() { return new EVP_PKEY; }
 
@@ -38,25 +45,30 @@ Nid EVP_PKEY_type(Nid nid) {
   }
 }
 
-template <>
-bool is_held_in<GOSTS>(Nid type) {
-  return type == Nid::r3410 || type == Nid::gost3410_94;
-}
+bool has_private_value(const EVP_PKEY* record) {
+  if (const RSA* key = key_in<RSA>(record)) return ::RSA_get0_d(key) != nullptr;
+  if (const DSA* key = key_in<DSA>(record)) return ::DSA_get0_priv_key(key) != nullptr;
+  if (const DH* key = key_in<DH>(record)) return key->priv_key != nullptr;
 
-template <>
-bool is_held_in<ECGOST>(Nid type) {
-  return type == Nid::ecr3410 || type == Nid::gost3410_2001 || type == Nid::gost3410_2012_256 ||
-         type == Nid::gost3410_2012_512;
+  PrivateValue value;
+  if (const GOSTS* key = key_in<GOSTS>(record)) value = private_value_of(*key);
+  if (const ECGOST* key = key_in<ECGOST>(record)) value = private_value_of(*key);
+  return value.number && (value.mac || !value.number->is_zero());
 }
 
 int EVP_PKEY_bits(const EVP_PKEY* record) {
   const BIGNUM* number = nullptr;
+  if (const RSA* key = key_in<RSA>(record)) number = ::RSA_get0_n(key);
+  if (const DSA* key = key_in<DSA>(record)) number = ::DSA_get0_p(key);
+  if (const DH* key = key_in<DH>(record)) number = key->p.get();
   if (const GOSTS* key = key_in<GOSTS>(record)) number = key->p ? key->p.get() : key->y.get();
   if (const ECGOST* key = key_in<ECGOST>(record)) number = key->curve()->p();
   return number == nullptr ? 0 : ::BN_num_bits(number);
 }
 
 int EVP_PKEY_size(const EVP_PKEY* record) {
+  if (const RSA* key = key_in<RSA>(record)) return ::RSA_get0_n(key) == nullptr ? 0 : ::RSA_size(key);
+  if (const DSA* key = key_in<DSA>(record)) return ::DSA_get0_q(key) == nullptr ? 0 : ::DSA_size(key);
   if (const GOSTS* key = key_in<GOSTS>(record)) {
     return record->type == Nid::r3410 ? GOSTS_size(key) : CP_R3410_size(key);
   }

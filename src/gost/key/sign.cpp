@@ -30,10 +30,15 @@ int EVP_SignFinal(const EVP_MD_CTX* context, uint8_t* signature, int* length, co
   const Failure fail{Lib::evp, EvpFunction::EVP_SignFinal};
   if (length != nullptr) *length = 0;
   if (signature == nullptr || length == nullptr) return fail(Reason::null_parameter);
-  const std::optional<SecretBytes> hash = hash_for(key, context, fail);
+  std::optional<SecretBytes> hash = hash_for(key, context, fail);
   if (!hash) return 0;
 
   const EVP_MD& digest = *context->digest;
+  if (const EVP_PKEY_METHOD* token = key->token_method; token != nullptr && token->sign != nullptr) {
+    if (token->sign(digest.type, hash->data(), digest.md_size, signature, length, key)) return 1;
+    *length = 0;
+    return 0;
+  }
   if (digest.signature.sign == nullptr) return fail(EvpReason::no_sign_function);
   return digest.signature.sign(digest.type, *hash, signature, length, *key);
 }

@@ -2,6 +2,7 @@
 //
 // The digest record decides the hash, the key types that fit and the signature's form. That is s then r, both
 // big-endian, for the CryptoPro and TC26 records, r then s for `EVP_ecgost_tls`, and DER for our own others.
+// RSA signs by PKCS #1 v1.5, and DSA gives DER. A key with a token method signs on its token.
 // Each call gives 1 or 0, never another value.
 #pragma once
 

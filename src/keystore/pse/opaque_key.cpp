@@ -39,7 +39,7 @@ template <class Key>
 bool bind(Key* key, PSE* pse) {
   if (key == nullptr || pse == nullptr) return false;
   const GlobalLock lock{Kind<Key>::lock};
-  key->pse = std::shared_ptr<PSE>{PSE_dup(pse), PSE_free};
+  key->pse = binding_to(pse);
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,9 @@ PSE* PSE_dup(PSE* pse);
 void PSE_free(PSE* pse);
 void PSE_close(PSE* pse);
 TARNWELL_OWNED(PSE, PSE_free);
+
+/// One more reference, in the form that key records hold: they lie in a layer that cannot call `PSE_free`.
+inline std::shared_ptr<PSE> binding_to(PSE* pse) { return {PSE_dup(pse), PSE_free}; }
 
 /// A PSE with a copy of the S-box, and no keys.
 Owned<PSE> make_pse(const uint8_t* sbox);

@@ -7,7 +7,13 @@
 namespace tarnwell {
 
 #define TARNWELL_ASN1_FUNCTIONS(X)                     \
+  X(114, ASN1_sign)                                    \
   X(117, ASN1_TYPE_get_octetstring_oid, nullptr)       \
+  X(145, d2i_PrivateKey)                               \
+  X(146, d2i_PublicKey)                                \
+  X(156, d2i_GOST_public_key, nullptr)                 \
+  X(180, i2d_PrivateKey)                               \
+  X(181, i2d_PublicKey)                                \
   X(222, d2i_R3410params, "D2I_R3410PARAMS")           \
   X(223, d2i_R3410PrivateKey, "D2I_R3410PRIVATEKEY")   \
   X(224, d2i_R3410PublicKey, "D2I_R3410PUBLICKEY")     \
@@ -20,10 +26,12 @@ namespace tarnwell {
   X(242, d2i_ECGOSTPublicKey, "D2I_ECGOSTPUBLICKEY")
 TARNWELL_ERROR_CODES(Asn1Function, TARNWELL_ASN1_FUNCTIONS);
 
-#define TARNWELL_ASN1_REASONS(X)         \
-  X(106, bad_type, "bad type")           \
-  X(110, data_is_wrong, "data is wrong") \
-  X(137, parsing, "parsing")
+#define TARNWELL_ASN1_REASONS(X)                             \
+  X(106, bad_type, "bad type")                               \
+  X(110, data_is_wrong, "data is wrong")                     \
+  X(137, parsing, "parsing")                                 \
+  X(150, unknown_public_key_type, "unknown public key type") \
+  X(153, unsupported_public_key_type, "unsupported public key type")
 TARNWELL_ERROR_CODES(Asn1Reason, TARNWELL_ASN1_REASONS);
 
 inline void ERR_load_ASN1_strings() { ERR_load_strings(Lib::asn1, Asn1Function_texts, Asn1Reason_texts); }
