@@ -5,11 +5,14 @@
 #include "frame/asn1/ber.h"
 #include "gost/ecgost/signature.h"
 #include "gost/evp/gost_digests.h"
+#include "gost/evp/standard_digests.h"
+#include "gost/key/sign_structure.h"
 #include "gost/r3410/examples.h"
 #include "gost/r3410/parameters.h"
 #include "gost/signature/value.h"
 #include "support/curves.h"
 #include "support/errors.h"
+#include "support/key_records.h"
 #include "support/random.h"
 #include "support/scripted_random.h"
 
@@ -169,6 +172,87 @@ TEST(SignAndVerify, AKeyOfAnotherTypeOrAContextWithoutAMessageIsRefused) {
   ASSERT_EQ(EVP_SignUpdate(&broken, nullptr, 1), 0);
   EXPECT_EQ(sign(broken, key.get()), Bytes{});
   EXPECT_EQ(take_errors(), (Errors{{6, 113, 6}}));
+}
+
+TEST(SignAndVerify, RsaAndDsaSignaturesPassToAndFromOpenSsl) {
+  const std::pair<std::string, const EVP_MD*> cases[] = {
+      {"md5", EVP_md5()},
+      {"sha1", EVP_sha1()},
+      {"sha224", EVP_sha224()},
+      {"sha256", EVP_sha256()},
+      {"sha384", EVP_sha384()},
+      {"sha512", EVP_sha512()},
+      {"ripemd160", EVP_ripemd160()},
+      {"sha1", EVP_dss1()},
+  };
+  const ScratchDirectory directory;
+  const Owned<EVP_PKEY> rsa = sample_record(6);
+  const Owned<EVP_PKEY> dsa = sample_record(116);
+  const ByteView message = bytes_of("message");
+  for (const auto& [name, digest] : cases) {
+    SCOPED_TRACE(name);
+    EVP_PKEY* key = digest == EVP_dss1() ? dsa.get() : rsa.get();
+    const Owned<EVP_PKEY> public_key = key_in_public_info(public_info_of(key));
+    const std::string file = directory.write("key", text_of(from_hex(pkcs8_of(key))));
+    const std::string dgst = "dgst -keyform DER -" + name;
+
+    const Bytes theirs = from_hex(openssl(dgst + " -sign " + file, to_hex(message)));
+    EXPECT_EQ(verify(fed(digest, message), theirs, public_key.get()), 1);
+    EXPECT_EQ(verify(fed(digest, message.first(6)), theirs, public_key.get()), 0);
+    EXPECT_EQ(verify(fed(digest, message), ByteView{theirs}.subspan(1), public_key.get()), 0);
+    take_errors();
+
+    const std::string ours = directory.write("signature", text_of(sign(fed(digest, message), key)));
+    EXPECT_NO_THROW(openssl(dgst + " -prverify " + file + " -signature " + ours, to_hex(message)));
+    EXPECT_EQ(sign(fed(digest, message), public_key.get()), Bytes{});
+    EXPECT_EQ(take_errors(), (Errors{{6, 113, 12}}));
+  }
+  EXPECT_EQ(::ERR_peek_error(), 0U);
+}
+
+TEST(SignAndVerify, ATokenKeySignsThroughItsMethodWhichIsFinishedLast) {
+  static bool finished = false;
+  static constexpr EVP_PKEY_METHOD method{
+      .name = "echo",
+      .sign = [](Nid type, uint8_t* hash, int length, uint8_t* signature, int* size, const EVP_PKEY*) -> int {
+        std::copy_n(hash, length, signature);
+        *size = length;
+        return type == Nid{391};
+      },
+      .finish = [](EVP_PKEY* record) -> int { return finished = key_in<ECGOST>(record) == nullptr; }};
+  Owned<EVP_PKEY> key = key_in_public_info(public_info_of(gost_record(388).get()));
+  key->token_method = &method;
+
+  const Bytes hash = TestRandom{}.bytes(32);
+  EXPECT_EQ(sign(fed(EVP_tc26_gost3410_2012_256_dummy(), hash), key.get()), hash);
+  EXPECT_EQ(sign(fed(EVP_cp_r3410_2001_dummy(), hash), key.get()), Bytes{});
+  EXPECT_EQ(take_errors(), (Errors{{6, 113, 127}}));
+  key.reset();
+  EXPECT_TRUE(finished);
+}
+
+TEST(SignAndVerify, AStructureNamesItsAlgorithmBeforeItIsSigned) {
+  const ScriptedRandom generator{TestRandom{}.bytes(1024)};
+  const std::tuple<int, const EVP_MD*, std::string> cases[] = {
+      {388, EVP_tc26_gost3410_2012_256(), oid(394)},
+      {181, EVP_ecgost(), oid(182) + "0500"},
+      {6, EVP_sha1(), oid(65) + "0500"},
+      {6, EVP_md5(), oid(8)},
+      {116, EVP_dss1(), oid(113)},
+  };
+  const Owned<X509_ALGOR> inner{::X509_ALGOR_new()};
+  const Owned<X509_ALGOR> outer{::X509_ALGOR_new()};
+  const Owned<ASN1_BIT_STRING> signature{::ASN1_BIT_STRING_new()};
+  for (const auto& [type, digest, identifier] : cases) {
+    const Owned<EVP_PKEY> key = sample_record(type);
+    const auto encode = [&] { return der_of(::i2d_X509_ALGOR, inner.get()); };
+    const int length = ASN1_sign(encode, inner.get(), outer.get(), signature.get(), key.get(), digest);
+    EXPECT_EQ(encoded(::i2d_X509_ALGOR, outer.get()), sequence(identifier));
+    EXPECT_EQ(
+        verify(fed(digest, from_hex(sequence(identifier))), bytes_at(signature->data, length), key.get()), 1);
+    EXPECT_EQ(encoded(::i2d_ASN1_BIT_STRING, signature.get()),
+              tlv("03", "00" + to_hex(bytes_at(signature->data, length))));
+  }
 }
 
 }  // namespace
