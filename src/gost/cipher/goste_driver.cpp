@@ -77,7 +77,7 @@ int update_blocks(const Mode& mode, GOSTE* context, const void* in, void* out, i
   return run(mode, context, in, out, int64_t{blocks} * goste_block_size, false) ? blocks : 0;
 }
 
-int meshing_update(const Mode& mode, GOSTE* context, const void* in, void* out, int length) {
+int _GOSTE_update(const Mode& mode, GOSTE* context, const void* in, void* out, int length) {
   if (context == nullptr || in == nullptr) return 0;
   const bool meshing = has(context->mode, GosteMode::meshing);
   if (meshing && length == 0) return 0;

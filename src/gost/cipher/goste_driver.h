@@ -32,7 +32,7 @@ int update(const Mode& mode, GOSTE* context, const void* in, void* out, int leng
 int update_blocks(const Mode& mode, GOSTE* context, const void* in, void* out, int blocks);
 
 /// One update with the meshing of the mode word.
-int meshing_update(const Mode& mode, GOSTE* context, const void* in, void* out, int length);
+int _GOSTE_update(const Mode& mode, GOSTE* context, const void* in, void* out, int length);
 
 /// Turns `key` into the next key, and encrypts the register under that if the mode word asks for it.
 void mesh(GOSTE& context, ClearKey& key);

@@ -73,7 +73,7 @@ int GOSTE_mac_init_ex(GOSTE* context, const uint8_t* key, const uint8_t* iv, con
 }
 
 int GOSTE_mac_update(GOSTE* context, const void* data, int length) {
-  return meshing_update(mac_mode, context, data, nullptr, length);
+  return _GOSTE_update(mac_mode, context, data, nullptr, length);
 }
 
 int GOSTE_mac_final(GOSTE* context, uint8_t* out, int bits) {

@@ -227,11 +227,11 @@ int CP_GOSTE_gamma_fb_init(GOSTE* context, const uint8_t* key, const uint8_t* iv
 }
 
 int CP_GOSTE_gamma_fb_encrypt(GOSTE* context, const void* in, void* out, int length) {
-  return meshing_update(cfb_encryption, context, in, out, length);
+  return _GOSTE_update(cfb_encryption, context, in, out, length);
 }
 
 int CP_GOSTE_gamma_fb_decrypt(GOSTE* context, const void* in, void* out, int length) {
-  return meshing_update(cfb_decryption, context, in, out, length);
+  return _GOSTE_update(cfb_decryption, context, in, out, length);
 }
 
 int GOSTE_init_with_sbox(GOSTE* context, GosteMode mode, int direction, const uint8_t* key, const uint8_t* iv,
@@ -277,11 +277,11 @@ int GOSTE_update(GOSTE* context, const void* in, void* out, int length) {
   const Mode& cfb_mode = context->direction == 1 ? cfb_encryption : cfb_decryption;
 
   switch (context->mode & GosteMode::mode_byte) {
-    case GosteMode::ecb: return meshing_update(ecb_mode, context, in, out, length);
-    case GosteMode::counter: return meshing_update(counter_mode, context, in, out, length);
-    case GosteMode::cfb: return meshing_update(cfb_mode, context, in, out, length);
+    case GosteMode::ecb: return _GOSTE_update(ecb_mode, context, in, out, length);
+    case GosteMode::counter: return _GOSTE_update(counter_mode, context, in, out, length);
+    case GosteMode::cfb: return _GOSTE_update(cfb_mode, context, in, out, length);
     case GosteMode::mac: return GOSTE_mac_update(context, in, length);
-    case GosteMode::cbc: return meshing_update(cbc_mode, context, in, out, length);
+    case GosteMode::cbc: return _GOSTE_update(cbc_mode, context, in, out, length);
     default: return fail_with(LastError::gost28147);
   }
 }

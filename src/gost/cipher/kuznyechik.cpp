@@ -17,9 +17,9 @@ constexpr size_t block_size = KUZ::block_size;
 
 // The transformations as RFC 7801 section 4 defines them. They are slow, and serve to build the tables.
 
-constexpr Substitution inverse_pi = [] {
+constexpr Substitution Pi_inv = [] {
   Substitution inverse{};
-  for (size_t i = 0; i < inverse.size(); ++i) inverse[pi_substitution[i]] = static_cast<uint8_t>(i);
+  for (size_t i = 0; i < inverse.size(); ++i) inverse[Pi[i]] = static_cast<uint8_t>(i);
   return inverse;
 }();
 
@@ -135,14 +135,14 @@ class RoundTable {
 };
 
 /// L after S.
-const RoundTable& forward_table() {
-  static const RoundTable table{pi_substitution, transform_l};
+const RoundTable& LS_ENC() {
+  static const RoundTable table{Pi, transform_l};
   return table;
 }
 
 /// The inverse of L after the inverse of S.
-const RoundTable& inverse_table() {
-  static const RoundTable table{inverse_pi, inverse_l};
+const RoundTable& LS_DEC() {
+  static const RoundTable table{Pi_inv, inverse_l};
   return table;
 }
 
@@ -162,7 +162,7 @@ const std::array<Block, 32>& round_constants() {
 /// RFC 7801 section 4.3: eight Feistel steps lead from each pair of round keys to the next.
 void expand_key(KUZ& context) {
   constexpr size_t steps = 8;
-  const RoundTable& table = forward_table();
+  const RoundTable& table = LS_ENC();
   const Block* constant = round_constants().data();
   Secret<State> left;
   Secret<State> right;
@@ -188,8 +188,8 @@ void invert_keys(KUZ& context) {
   Secret<State> key;
   for (size_t i = 1; i < context.work_keys.size(); ++i) {
     key.load(context.work_keys[i].data());
-    key.substitute(pi_substitution);  // Cancels the table's substitution, which saves a third table.
-    inverse_table().apply(key);
+    key.substitute(Pi);  // Cancels the table's substitution, which saves a third table.
+    LS_DEC().apply(key);
     key.store(context.work_keys[i].data());
   }
 }
@@ -198,7 +198,7 @@ void invert_keys(KUZ& context) {
 constexpr size_t lanes = 4;
 
 void encrypt_alone(const KUZ& context, const uint8_t* in, uint8_t* out) {
-  const RoundTable& table = forward_table();
+  const RoundTable& table = LS_ENC();
   const uint8_t* first_key = context.work_keys.front().data();
   uint64_t first = load_le<uint64_t>(in) ^ load_le<uint64_t>(first_key);
   uint64_t second = load_le<uint64_t>(in + 8) ^ load_le<uint64_t>(first_key + 8);
@@ -209,7 +209,7 @@ void encrypt_alone(const KUZ& context, const uint8_t* in, uint8_t* out) {
 }
 
 void encrypt_side_by_side(const KUZ& context, const uint8_t* in, uint8_t* out) {
-  const RoundTable& table = forward_table();
+  const RoundTable& table = LS_ENC();
   State states[lanes];
   for (size_t i = 0; i < lanes; ++i) {
     states[i].load(in + i * block_size);
@@ -227,11 +227,11 @@ void encrypt_side_by_side(const KUZ& context, const uint8_t* in, uint8_t* out) {
 
 template <size_t Lanes>
 void decrypt(const KUZ& context, const uint8_t* in, uint8_t* out) {
-  const RoundTable& table = inverse_table();
+  const RoundTable& table = LS_DEC();
   State states[Lanes];
   for (size_t i = 0; i < Lanes; ++i) {
     states[i].load(in + i * block_size);
-    states[i].substitute(pi_substitution);  // The first round has no substitution: this cancels the table's.
+    states[i].substitute(Pi);  // The first round has no substitution: this cancels the table's.
   }
   for (size_t round = context.work_keys.size() - 1; round > 0; --round) {
 #pragma GCC unroll 4
@@ -241,7 +241,7 @@ void decrypt(const KUZ& context, const uint8_t* in, uint8_t* out) {
     }
   }
   for (size_t i = 0; i < Lanes; ++i) {
-    states[i].substitute(inverse_pi);
+    states[i].substitute(Pi_inv);
     states[i].add(context.work_keys.front());
     states[i].store(out + i * block_size);
   }

@@ -11,7 +11,8 @@ namespace {
 using gost28147::BlockOrder;
 using gost28147::Direction;
 
-const ExpandedSbox& param_z() {
+/// The expanded table of param-Z, which GOST 28147-89 has already.
+const ExpandedSbox& sbox_ex() {
   static const ExpandedSbox& table = *find_shared_table(GOSTE_sbox_TC26_B.data());
   return table;
 }
@@ -52,20 +53,20 @@ int MAGMA_init(MAGMA* context, const uint8_t* key, int /*direction*/) {
 }
 
 void MAGMA_encrypt_block(const MAGMA* context, const uint8_t* in, uint8_t* out) {
-  store_be(out, gost28147::encrypt_block(param_z(), context->key, load_be<uint64_t>(in)));
+  store_be(out, gost28147::encrypt_block(sbox_ex(), context->key, load_be<uint64_t>(in)));
 }
 
 void MAGMA_decrypt_block(const MAGMA* context, const uint8_t* in, uint8_t* out) {
-  store_be(out, gost28147::decrypt_block(param_z(), context->key, load_be<uint64_t>(in)));
+  store_be(out, gost28147::decrypt_block(sbox_ex(), context->key, load_be<uint64_t>(in)));
 }
 
 void MAGMA_encrypt_blocks(const MAGMA* context, const uint8_t* in, uint8_t* out, size_t count) {
-  gost28147::crypt_blocks({param_z(), context->key, Direction::encrypt, BlockOrder::big_endian}, in, out,
+  gost28147::crypt_blocks({sbox_ex(), context->key, Direction::encrypt, BlockOrder::big_endian}, in, out,
                           count);
 }
 
 void MAGMA_decrypt_blocks(const MAGMA* context, const uint8_t* in, uint8_t* out, size_t count) {
-  gost28147::crypt_blocks({param_z(), context->key, Direction::decrypt, BlockOrder::big_endian}, in, out,
+  gost28147::crypt_blocks({sbox_ex(), context->key, Direction::decrypt, BlockOrder::big_endian}, in, out,
                           count);
 }
 

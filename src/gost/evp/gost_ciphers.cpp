@@ -78,29 +78,30 @@ constexpr EVP_CIPHER meshing_stream(Nid nid, Init init, const uint8_t* (*default
   return cipher;
 }
 
-constexpr EVP_CIPHER rus_ecb{
+constexpr EVP_CIPHER evp_cipher_goste_ss{
     Nid::rus_change,   goste_block_size, goste_key_size, 0, {goste_ss_init_key, goste_cipher},
     iv_as_octet_string};
-constexpr EVP_CIPHER rus_gamma = own_stream(Nid::rus_gamma, goste_gamma_init_key);
-constexpr EVP_CIPHER rus_gfb = own_stream(Nid::rus_gammar, goste_gfb_init_key);
-constexpr EVP_CIPHER rus_gfb_old = own_stream(Nid::rus_gammar, rus_gfb_init_key_old);
-constexpr EVP_CIPHER cp_cfb = meshing_stream(Nid::gost28147, CP_gost28147_89_cfb_init_key, CP_GOSTE_get_sbox,
-                                             Nid::gost28147_cryptopro_a);
-constexpr EVP_CIPHER tc26_cfb = meshing_stream(Nid::gost28147_iso, CP_gost28147_89_cfb_init_key,
-                                               CP_GOSTE_get_sbox, Nid::gost28147_tc26_z);
-constexpr EVP_CIPHER cp_ofb = meshing_stream(Nid::undef, CP_gost28147_89_ofb_init_key, CP_GOSTE_get_sbox);
-constexpr EVP_CIPHER tc26_ofb =
+constexpr EVP_CIPHER evp_cipher_goste_gamma = own_stream(Nid::rus_gamma, goste_gamma_init_key);
+constexpr EVP_CIPHER evp_cipher_goste_gfb = own_stream(Nid::rus_gammar, goste_gfb_init_key);
+constexpr EVP_CIPHER evp_cipher_rus_gfb_old = own_stream(Nid::rus_gammar, rus_gfb_init_key_old);
+constexpr EVP_CIPHER evp_cipher_cp_gost28147_89_cfb = meshing_stream(
+    Nid::gost28147, CP_gost28147_89_cfb_init_key, CP_GOSTE_get_sbox, Nid::gost28147_cryptopro_a);
+constexpr EVP_CIPHER evp_cipher_tc26_gost28147_89_cfb = meshing_stream(
+    Nid::gost28147_iso, CP_gost28147_89_cfb_init_key, CP_GOSTE_get_sbox, Nid::gost28147_tc26_z);
+constexpr EVP_CIPHER evp_cipher_cp_gost28147_89_ofb =
+    meshing_stream(Nid::undef, CP_gost28147_89_ofb_init_key, CP_GOSTE_get_sbox);
+constexpr EVP_CIPHER evp_cipher_tc26_gost28147_89_ofb =
     meshing_stream(Nid::undef, CP_gost28147_89_ofb_init_key, TC26_GOSTE_get_sbox_B);
 
 }  // namespace
 
-const EVP_CIPHER* EVP_rus_ecb() { return &rus_ecb; }
-const EVP_CIPHER* EVP_rus_gamma() { return &rus_gamma; }
-const EVP_CIPHER* EVP_rus_gfb() { return &rus_gfb; }
-const EVP_CIPHER* EVP_rus_gfb_old() { return &rus_gfb_old; }
-const EVP_CIPHER* EVP_cp_gost28147_89_cfb() { return &cp_cfb; }
-const EVP_CIPHER* EVP_tc26_gost28147_89_cfb() { return &tc26_cfb; }
-const EVP_CIPHER* EVP_cp_gost28147_89_ofb() { return &cp_ofb; }
-const EVP_CIPHER* EVP_tc26_gost28147_89_ofb() { return &tc26_ofb; }
+const EVP_CIPHER* EVP_rus_ecb() { return &evp_cipher_goste_ss; }
+const EVP_CIPHER* EVP_rus_gamma() { return &evp_cipher_goste_gamma; }
+const EVP_CIPHER* EVP_rus_gfb() { return &evp_cipher_goste_gfb; }
+const EVP_CIPHER* EVP_rus_gfb_old() { return &evp_cipher_rus_gfb_old; }
+const EVP_CIPHER* EVP_cp_gost28147_89_cfb() { return &evp_cipher_cp_gost28147_89_cfb; }
+const EVP_CIPHER* EVP_tc26_gost28147_89_cfb() { return &evp_cipher_tc26_gost28147_89_cfb; }
+const EVP_CIPHER* EVP_cp_gost28147_89_ofb() { return &evp_cipher_cp_gost28147_89_ofb; }
+const EVP_CIPHER* EVP_tc26_gost28147_89_ofb() { return &evp_cipher_tc26_gost28147_89_ofb; }
 
 }  // namespace tarnwell

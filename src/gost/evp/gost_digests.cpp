@@ -49,6 +49,8 @@ bool GOSTH_Final(DigestState& state, MutableByteView digest) {
   return hash != nullptr && GOSTH_final(hash, digest.data()) != 0;
 }
 
+constexpr auto CP_GOSTH_FinalInvert = inverted<GOSTH_Final>;
+
 // Streebog
 
 template <int bits>
@@ -67,6 +69,8 @@ bool STRIBOG_final(DigestState& state, MutableByteView digest) {
   return hash != nullptr && hash->size == std::ssize(digest) * CHAR_BIT &&
          STRIBOG_Final(hash, digest.data(), &length);
 }
+
+constexpr auto STRIBOG_final_invert = inverted<STRIBOG_final>;
 
 // Pass-through
 
@@ -116,13 +120,13 @@ struct Hash {
 constexpr Hash own_reversed{32, 32, {GOSTH_Init, GOSTH_Update, GOSTH_Final}};
 constexpr Hash test_reversed{32, 32, {TEST_GOSTH_Init, GOSTH_Update, GOSTH_Final}};
 constexpr Hash cryptopro_reversed{32, 32, {CP_GOSTH_Init, GOSTH_Update, GOSTH_Final}};
-constexpr Hash cryptopro_usual{32, 32, {CP_GOSTH_Init, GOSTH_Update, inverted<GOSTH_Final>}};
+constexpr Hash cryptopro_usual{32, 32, {CP_GOSTH_Init, GOSTH_Update, CP_GOSTH_FinalInvert}};
 constexpr Hash cryptopro_ready{32, 32, {dummy_init<CP_GOSTH_Init, 0x00>, dummy_update, dummy_final}};
 constexpr Hash streebog256_usual{32, 64, {STRIBOG_init<256>, STRIBOG_update, STRIBOG_final}};
-constexpr Hash streebog256_reversed{32, 64, {STRIBOG_init<256>, STRIBOG_update, inverted<STRIBOG_final>}};
+constexpr Hash streebog256_reversed{32, 64, {STRIBOG_init<256>, STRIBOG_update, STRIBOG_final_invert}};
 constexpr Hash streebog256_ready{32, 64, {dummy_init<STRIBOG_init<256>, 0x01>, dummy_update, dummy_final}};
 constexpr Hash streebog512_usual{64, 64, {STRIBOG_init<512>, STRIBOG_update, STRIBOG_final}};
-constexpr Hash streebog512_reversed{64, 64, {STRIBOG_init<512>, STRIBOG_update, inverted<STRIBOG_final>}};
+constexpr Hash streebog512_reversed{64, 64, {STRIBOG_init<512>, STRIBOG_update, STRIBOG_final_invert}};
 constexpr Hash streebog512_ready{64, 64, {dummy_init<STRIBOG_init<512>, 0x00>, dummy_update, dummy_final}};
 constexpr Hash keyless_mac{4, 1, {CP_GOST_mac_init, CP_GOST_mac_update, CP_GOST_mac_final}};
 
@@ -166,40 +170,62 @@ constexpr EVP_MD record(Nid type, const Hash& hash, const Scheme& scheme) {
   return record(type, hash, scheme, scheme.signature);
 }
 
+constexpr EVP_MD rus_md = record(Nid::rus_hash, own_reversed, own_94);
+constexpr EVP_MD rus_md_test = record(Nid::rus_hash, test_reversed, own_94);
+constexpr EVP_MD r3410_md = record(own_94.signature, own_reversed, own_94);
+constexpr EVP_MD ecgost_md = record(own_ec.signature, own_reversed, own_ec);
+constexpr EVP_MD ecgost_tls_md = record(Nid::undef, own_reversed, own_ec);
+
+constexpr EVP_MD cp_r3411_94_md = record(Nid::gost3411_94, cryptopro_reversed, cp_94);
+constexpr EVP_MD cp_r3411_94_md_invert = record(Nid::gost3411_94, cryptopro_usual, cp_94, Nid::gost3411_94);
+constexpr EVP_MD cp_r3410_94_md = record(cp_94.signature, cryptopro_reversed, cp_94);
+constexpr EVP_MD cp_r3410_94_md_invert = record(cp_94.signature, cryptopro_usual, cp_94);
+constexpr EVP_MD cp_r3410_2001_md = record(cp_2001.signature, cryptopro_reversed, cp_2001);
+constexpr EVP_MD cp_r3410_2001_md_invert = record(cp_2001.signature, cryptopro_usual, cp_2001);
+constexpr EVP_MD cp_r3410_2001_dummy_md = record(cp_2001.signature, cryptopro_ready, cp_2001);
+
+constexpr EVP_MD tc26_gost3411_2012_256_md = record(Nid::gost3411_2012_256, streebog256_usual, no_scheme);
+constexpr EVP_MD tc26_gost3411_2012_256_md_invert =
+    record(Nid::gost3411_2012_256, streebog256_reversed, tc26_256);
+constexpr EVP_MD tc26_gost3410_2012_256_md = record(Nid::gost3411_2012_256, streebog256_reversed, tc26_256);
+constexpr EVP_MD tc26_gost3410_2012_256_dummy_md =
+    record(Nid::gost3411_2012_256, streebog256_ready, tc26_256);
+
+constexpr EVP_MD tc26_gost3411_2012_512_md = record(Nid::gost3411_2012_512, streebog512_usual, no_scheme);
+constexpr EVP_MD tc26_gost3411_2012_512_md_invert =
+    record(Nid::gost3411_2012_512, streebog512_reversed, tc26_512);
+constexpr EVP_MD tc26_gost3410_2012_512_md = record(Nid::gost3411_2012_512, streebog512_reversed, tc26_512);
+constexpr EVP_MD tc26_gost3410_2012_512_dummy_md =
+    record(Nid::gost3411_2012_512, streebog512_ready, tc26_512);
+
+constexpr EVP_MD cp_gost28147_mac = record(Nid::gost28147_mac, keyless_mac, cp_94, Nid::undef);
+
 }  // namespace
 
-#define TARNWELL_DIGEST(accessor, ...)                    \
-  const EVP_MD* accessor() {                              \
-    static constexpr EVP_MD digest = record(__VA_ARGS__); \
-    return &digest;                                       \
-  }
+const EVP_MD* EVP_rus_hash() { return &rus_md; }
+const EVP_MD* EVP_rus_hash_test() { return &rus_md_test; }
+const EVP_MD* EVP_r3410() { return &r3410_md; }
+const EVP_MD* EVP_ecgost() { return &ecgost_md; }
+const EVP_MD* EVP_ecgost_tls() { return &ecgost_tls_md; }
 
-TARNWELL_DIGEST(EVP_rus_hash, Nid::rus_hash, own_reversed, own_94)
-TARNWELL_DIGEST(EVP_rus_hash_test, Nid::rus_hash, test_reversed, own_94)
-TARNWELL_DIGEST(EVP_r3410, own_94.signature, own_reversed, own_94)
-TARNWELL_DIGEST(EVP_ecgost, own_ec.signature, own_reversed, own_ec)
-TARNWELL_DIGEST(EVP_ecgost_tls, Nid::undef, own_reversed, own_ec)
+const EVP_MD* EVP_cp_r3411_94() { return &cp_r3411_94_md; }
+const EVP_MD* EVP_cp_r3411_94_invert() { return &cp_r3411_94_md_invert; }
+const EVP_MD* EVP_cp_r3410_94() { return &cp_r3410_94_md; }
+const EVP_MD* EVP_cp_r3410_94_invert() { return &cp_r3410_94_md_invert; }
+const EVP_MD* EVP_cp_r3410_2001() { return &cp_r3410_2001_md; }
+const EVP_MD* EVP_cp_r3410_2001_invert() { return &cp_r3410_2001_md_invert; }
+const EVP_MD* EVP_cp_r3410_2001_dummy() { return &cp_r3410_2001_dummy_md; }
 
-TARNWELL_DIGEST(EVP_cp_r3411_94, Nid::gost3411_94, cryptopro_reversed, cp_94)
-TARNWELL_DIGEST(EVP_cp_r3411_94_invert, Nid::gost3411_94, cryptopro_usual, cp_94, Nid::gost3411_94)
-TARNWELL_DIGEST(EVP_cp_r3410_94, cp_94.signature, cryptopro_reversed, cp_94)
-TARNWELL_DIGEST(EVP_cp_r3410_94_invert, cp_94.signature, cryptopro_usual, cp_94)
-TARNWELL_DIGEST(EVP_cp_r3410_2001, cp_2001.signature, cryptopro_reversed, cp_2001)
-TARNWELL_DIGEST(EVP_cp_r3410_2001_invert, cp_2001.signature, cryptopro_usual, cp_2001)
-TARNWELL_DIGEST(EVP_cp_r3410_2001_dummy, cp_2001.signature, cryptopro_ready, cp_2001)
+const EVP_MD* EVP_tc26_gost3411_2012_256() { return &tc26_gost3411_2012_256_md; }
+const EVP_MD* EVP_tc26_gost3411_2012_256_invert() { return &tc26_gost3411_2012_256_md_invert; }
+const EVP_MD* EVP_tc26_gost3410_2012_256() { return &tc26_gost3410_2012_256_md; }
+const EVP_MD* EVP_tc26_gost3410_2012_256_dummy() { return &tc26_gost3410_2012_256_dummy_md; }
 
-TARNWELL_DIGEST(EVP_tc26_gost3411_2012_256, Nid::gost3411_2012_256, streebog256_usual, no_scheme)
-TARNWELL_DIGEST(EVP_tc26_gost3411_2012_256_invert, Nid::gost3411_2012_256, streebog256_reversed, tc26_256)
-TARNWELL_DIGEST(EVP_tc26_gost3410_2012_256, Nid::gost3411_2012_256, streebog256_reversed, tc26_256)
-TARNWELL_DIGEST(EVP_tc26_gost3410_2012_256_dummy, Nid::gost3411_2012_256, streebog256_ready, tc26_256)
+const EVP_MD* EVP_tc26_gost3411_2012_512() { return &tc26_gost3411_2012_512_md; }
+const EVP_MD* EVP_tc26_gost3411_2012_512_invert() { return &tc26_gost3411_2012_512_md_invert; }
+const EVP_MD* EVP_tc26_gost3410_2012_512() { return &tc26_gost3410_2012_512_md; }
+const EVP_MD* EVP_tc26_gost3410_2012_512_dummy() { return &tc26_gost3410_2012_512_dummy_md; }
 
-TARNWELL_DIGEST(EVP_tc26_gost3411_2012_512, Nid::gost3411_2012_512, streebog512_usual, no_scheme)
-TARNWELL_DIGEST(EVP_tc26_gost3411_2012_512_invert, Nid::gost3411_2012_512, streebog512_reversed, tc26_512)
-TARNWELL_DIGEST(EVP_tc26_gost3410_2012_512, Nid::gost3411_2012_512, streebog512_reversed, tc26_512)
-TARNWELL_DIGEST(EVP_tc26_gost3410_2012_512_dummy, Nid::gost3411_2012_512, streebog512_ready, tc26_512)
-
-TARNWELL_DIGEST(EVP_cp_gost28147_mac, Nid::gost28147_mac, keyless_mac, cp_94, Nid::undef)
-
-#undef TARNWELL_DIGEST
+const EVP_MD* EVP_cp_gost28147_mac() { return &cp_gost28147_mac; }
 
 }  // namespace tarnwell

@@ -20,9 +20,9 @@ constexpr size_t block_size = STRIBOG::block_size;
 alignas(64) constexpr auto ls_table = [] {
   std::array<std::array<uint64_t, 256>, words> table{};
   for (size_t k = 0; k < table.size(); ++k) {
-    for (size_t b = 0; b < pi_substitution.size(); ++b) {
+    for (size_t b = 0; b < Pi.size(); ++b) {
       for (size_t bit = 0; bit < 8; ++bit) {
-        if ((pi_substitution[b] >> bit & 1) != 0) table[k][b] ^= streebog::matrix_a[63 - (8 * k + bit)];
+        if ((Pi[b] >> bit & 1) != 0) table[k][b] ^= streebog::matrix_a[63 - (8 * k + bit)];
       }
     }
   }
