@@ -15,12 +15,6 @@ namespace {
 /// Room for as many blocks as one call of the many-blocks routine gets.
 using Batch = std::array<uint8_t, 1024>;
 
-void xor_blocks(MutableByteView blocks, const uint8_t* other) {
-  for (size_t i = 0; i < blocks.size(); i += block_size) {
-    store_le(&blocks[i], load_le<uint64_t>(&blocks[i]) ^ load_le<uint64_t>(other + i));
-  }
-}
-
 void crypt_in_place(const GOSTE& context, const KeyWords& key, Direction direction, MutableByteView blocks) {
   crypt_blocks({*context.table, key, direction}, blocks.data(), blocks.data(), blocks.size() / block_size);
 }
@@ -61,7 +55,7 @@ void cbc_decrypt(GOSTE& context, const KeyWords& key, MutableByteView blocks) {
   in_batches(blocks, [&](MutableByteView batch, MutableByteView previous) {
     shift_feedback(context, batch, previous);
     crypt_in_place(context, key, Direction::decrypt, batch);
-    xor_blocks(batch, previous.data());
+    xor_bytes(batch.data(), previous.data(), batch.data(), batch.size());
   });
 }
 
@@ -103,7 +97,7 @@ void counter(GOSTE& context, const KeyWords& key, MutableByteView data) {
   in_batches(take_whole_blocks(data), [&](MutableByteView batch, MutableByteView gamma) {
     count_into(context, gamma);
     crypt_in_place(context, key, Direction::encrypt, gamma);
-    xor_blocks(batch, gamma.data());
+    xor_bytes(batch.data(), gamma.data(), batch.data(), batch.size());
   });
   counter_bytes(context, key, data);
 }
@@ -132,7 +126,7 @@ void cfb_decrypt_blocks(GOSTE& context, const KeyWords& key, MutableByteView blo
   in_batches(blocks, [&](MutableByteView batch, MutableByteView gamma) {
     shift_feedback(context, batch, gamma);
     crypt_in_place(context, key, Direction::encrypt, gamma);
-    xor_blocks(batch, gamma.data());
+    xor_bytes(batch.data(), gamma.data(), batch.data(), batch.size());
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "frame/error/codes/goste.h"
 #include "gost/cipher/goste_rounds.h"
+#include "gost/hash/blocks.h"
 #include "gost/selftest/ram.h"
 #include "gost/selftest/symmetric.h"
 
@@ -20,15 +21,6 @@ Number number_at(const uint8_t* bytes) {
 
 [[gnu::always_inline]] inline Number operator^(const Number& a, const Number& b) {
   return {a[0] ^ b[0], a[1] ^ b[1], a[2] ^ b[2], a[3] ^ b[3]};
-}
-
-void add(Number& sum, const Number& term) {
-  bool carry = false;
-  for (size_t i = 0; i < sum.size(); ++i) {
-    const bool first = __builtin_add_overflow(sum[i], term[i], &sum[i]);
-    const bool second = __builtin_add_overflow(sum[i], uint64_t{carry}, &sum[i]);
-    carry = first || second;
-  }
 }
 
 // The transformations A, P and psi of RFC 5831 section 5.
@@ -107,7 +99,7 @@ void step(GOSTH& context, const Number& block) {
 void absorb_block(GOSTH& context, const uint8_t* bytes) {
   const Secret<Number> block = number_at(bytes);
   step(context, block);
-  add(context.sigma, block);
+  add_to(context.sigma, block);
 }
 
 int init_by_id(decltype(GOSTH_init) init, GOSTH* context, const uint8_t* start_vector, SboxId sbox_id) {
@@ -160,18 +152,9 @@ int GOSTH_update(GOSTH* context, const void* data, int length) {
   if (context == nullptr || data == nullptr || !context->table) return fail_with(LastError::bad_argument);
   if (length <= 0) return 0;
 
-  for (ByteView rest = bytes_at(data, length); !rest.empty();) {
-    const size_t held = context->length % gosth_size;
-    const ByteView piece = rest.first(std::min(gosth_size - held, rest.size()));
-    if (piece.size() == gosth_size) {
-      absorb_block(*context, piece.data());
-    } else {
-      std::ranges::copy(piece, context->buffer.begin() + held);
-      if (held + piece.size() == gosth_size) absorb_block(*context, context->buffer.data());
-    }
-    context->length += piece.size();
-    rest = rest.subspan(piece.size());
-  }
+  absorb_in_blocks(context->buffer, context->length % gosth_size, bytes_at(data, length),
+                   [context](const uint8_t* block) { absorb_block(*context, block); });
+  context->length += length;
   return length;
 }
 

@@ -7,6 +7,7 @@
 #include "frame/error/codes/stribog.h"
 #include "frame/error/failure.h"
 #include "gost/cipher/pi.h"
+#include "gost/hash/blocks.h"
 #include "gost/hash/streebog_constants.h"
 
 namespace tarnwell {
@@ -73,22 +74,13 @@ void compress(Number& h, const Number& n, const Number& m) {
   for (size_t i = 0; i < words; ++i) h[i] ^= state[i] ^ key[i] ^ m[i];
 }
 
-/// Modulo 2^512.
-void add(Number& sum, const Number& term) {
-  bool carry = false;
-  for (size_t i = 0; i < words; ++i) {
-    const bool first = __builtin_add_overflow(sum[i], term[i], &sum[i]);
-    carry = __builtin_add_overflow(sum[i], uint64_t{carry}, &sum[i]) | first;
-  }
-}
-
 /// Takes in one whole block, of which `used` bytes are the message's.
 void absorb(STRIBOG& context, const uint8_t* block, size_t used = block_size) {
   Secret<Number> m;
   std::memcpy(m.data(), block, block_size);
   compress(context.h, context.N, m);
-  add(context.N, Number{8 * used});
-  add(context.Sigma, m);
+  add_to(context.N, Number{8 * used});
+  add_to(context.Sigma, m);
 }
 
 bool is_running(const STRIBOG& context) { return context.size != 0; }
@@ -136,17 +128,9 @@ int STRIBOG_Update(STRIBOG* context, const void* data, size_t length) {
   }
   if (!is_running(*context)) return fail(Reason::illegal_state);
 
-  for (ByteView rest = bytes_at(data, length); !rest.empty();) {
-    const size_t taken = std::min(block_size - context->count, rest.size());
-    if (taken == block_size) {
-      absorb(*context, rest.data());
-    } else {
-      std::copy_n(rest.data(), taken, &context->block[context->count]);
-      context->count = (context->count + taken) % block_size;
-      if (context->count == 0) absorb(*context, context->block.data());
-    }
-    rest = rest.subspan(taken);
-  }
+  absorb_in_blocks(context->block, context->count, bytes_at(data, length),
+                   [context](const uint8_t* block) { absorb(*context, block); });
+  context->count = (context->count + length) % block_size;
   return 1;
 }
 

@@ -16,9 +16,7 @@ constexpr Failure unmask_failure{Lib::pse, PseFunction::unmask};
 constexpr Failure crc_failure{Lib::pse, PseFunction::crc};
 
 void apply_mask(KeyBytes& bytes, const KeyBytes& mask) {
-  for (size_t i = 0; i < bytes.size(); i += sizeof(uint64_t)) {
-    store_le(&bytes[i], load_le<uint64_t>(&bytes[i]) ^ load_le<uint64_t>(&mask[i]));
-  }
+  xor_bytes(bytes.data(), mask.data(), bytes.data(), bytes.size());
 }
 
 bool crc_matches(const uint8_t* clear, uint32_t crc) {

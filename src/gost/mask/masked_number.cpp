@@ -60,7 +60,7 @@ MaskedNumber::MaskedNumber(ByteView big_endian) : digits(width_for(big_endian.si
   for (const uint8_t digit : digits) checksum.add(digit);
   crc = checksum.value();
   draw_mask(mask);
-  for (size_t i = 0; i < digits.size(); ++i) digits[i] ^= mask[i];
+  xor_bytes(digits.data(), mask.data(), digits.data(), digits.size());
 }
 
 MaskedNumber::MaskedNumber(const BIGNUM& value) : MaskedNumber{magnitude_of(value)} {

@@ -14,7 +14,8 @@ int TARNLIB_check_ram(void* buffer, int length);
 /// `new Record{}` in memory that has passed the test; otherwise null.
 template <class Record>
 Record* new_in_tested_ram() {
-  static_assert(alignof(Record) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__&& noexcept(Record{}));
+  static_assert(alignof(Record) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(noexcept(Record{}));
   void* memory = ::operator new(sizeof(Record));
   if (TARNLIB_check_ram(memory, sizeof(Record))) return new (memory) Record{};
   ::operator delete(memory);
