@@ -26,11 +26,16 @@ void work_with_meshing(const Mode& mode, GOSTE& context, ClearKey& key, MutableB
   if (meshed) GOSTE_KEY_init(&context, key.data());
 }
 
+/// A byte mode that ran on the context before may have left the next change of key inside a block.
+bool cuts_a_block(const GOSTE& context, int64_t length, bool meshing) {
+  return length % goste_block_size != 0 || (meshing && context.meshing_count % goste_block_size != 0);
+}
+
 bool run(const Mode& mode, GOSTE* context, const void* in, void* out, int64_t length, bool meshing) {
+  if (context == nullptr || in == nullptr || length <= 0) return fail_with(LastError::bad_argument);
   const bool whole_blocks = mode.unit == Unit::block;
-  if (context == nullptr || in == nullptr || length <= 0 || (whole_blocks && length % block_size != 0)) {
-    return fail_with(LastError::bad_argument);
-  }
+  if (whole_blocks && cuts_a_block(*context, length, meshing)) return fail_with(LastError::bad_argument);
+
   ClearKey key{*context};
   if (!usable(*context, key, mode.function)) {
     if (whole_blocks) Failure{Lib::goste, mode.function}(Lib::goste);

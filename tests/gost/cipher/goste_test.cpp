@@ -220,6 +220,15 @@ TEST_F(Goste, KeyingAUsedContextWithAnIvBeginsANewStream) {
   }
 }
 
+TEST_F(Goste, BlockModesRefuseAChangeOfKeyInsideABlock) {
+  GOSTE context = context_in(cryptopro_cfb);
+  Bytes data(1024);
+  ASSERT_EQ(GOSTE_update(&context, data.data(), nullptr, 3), 3);
+  ASSERT_EQ(GOSTE_cbc_init(&context, 0, key.data(), nullptr, nullptr), 1);
+  EXPECT_EQ(GOSTE_update(&context, data.data(), nullptr, 1024), 0);
+  EXPECT_EQ(last_error(), 1);
+}
+
 TEST_F(Goste, BadArgumentsChangeNothing) {
   for (const GosteMode mode : {ecb, cbc}) {
     GOSTE context = context_in(mode);
