@@ -9,7 +9,7 @@ namespace {
 /// A clean context, so that no position or meshing count outlives its key.
 GOSTE* fresh_goste(EVP_CIPHER_CTX& context) {
   GOSTE& goste = context.state.emplace<GOSTE>();
-  goste.direction = number_of(context.direction);
+  goste.direction = context.direction != CipherDirection::decrypt;
   return &goste;
 }
 

@@ -118,6 +118,12 @@ TEST_F(Cipher, OwnRecordsAreThePlainModes) {
   }
 }
 
+TEST_F(Cipher, EveryDirectionButZeroEncrypts) {
+  for (const EVP_CIPHER* cipher : {EVP_rus_ecb(), EVP_rus_gfb(), EVP_des_cbc()}) {
+    EXPECT_EQ(crypt(cipher, CipherDirection{2}, message), crypt(cipher, encrypt, message).value());
+  }
+}
+
 TEST_F(Cipher, StandardRecordsAgreeWithOpenssl) {
   for (const EVP_CIPHER& cipher : standard_ciphers()) {
     const std::string name = OBJ_nid2sn(cipher.nid);
