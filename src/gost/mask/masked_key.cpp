@@ -40,10 +40,7 @@ GOSTE_KEY* GOSTE_KEY_new() {
   return new_in_tested_ram<GOSTE_KEY>({Lib::goste, GosteFunction::GOSTE_KEY_new});
 }
 
-void GOSTE_KEY_free(GOSTE_KEY* key) {
-  GOSTE_KEY_clean(key);
-  delete key;
-}
+void GOSTE_KEY_free(GOSTE_KEY* key) { delete key; }
 
 int GOSTE_KEY_init(GOSTE_KEY* key, const uint8_t* bytes) {
   if (key == nullptr || bytes == nullptr) return fail_with(LastError::bad_argument);

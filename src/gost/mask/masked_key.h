@@ -23,6 +23,8 @@ TARNWELL_FLAGS(KeyFlag);
 
 /// A new or destroyed record holds no key, and fails its CRC check. It wipes itself.
 struct GOSTE_KEY {
+  ~GOSTE_KEY() { wipe(crc); }  // It tells 32 bits of the key.
+
   SecretArray<goste_key_size> key{};   ///< The key XOR `mask` while it is masked.
   SecretArray<goste_key_size> mask{};  ///< All zero until the first masking.
   int64_t mask_time = 0;               ///< When `mask` was drawn, by `clock_seconds`.

@@ -14,6 +14,7 @@ namespace tarnwell {
 struct MaskedNumber {
   explicit MaskedNumber(ByteView big_endian);
   explicit MaskedNumber(const BIGNUM& value);
+  ~MaskedNumber() { wipe(crc); }
 
   /// Writes the clear value big-endian, with leading zeros, into all of `big_endian`, in a time that does
   /// not depend on the value. False, leaving zeros, when the number is damaged, or (without an entry) when
