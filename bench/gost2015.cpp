@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "bench.h"
-#include "gost/cipher/goste_blocks.h"
 #include "gost/cipher/kuznyechik.h"
 #include "gost/cipher/magma.h"
 #include "gost/hash/streebog.h"
 #include "gost/modes/gostr3413.h"
 #include "gost_engine.h"
+#include "kernels.h"
 
 namespace tarnwell::bench {
 namespace {
@@ -85,11 +85,8 @@ const Topic gost2015{[] {
        our_streebog,
        {{"nettle", nettle_streebog}, {"libgcrypt", gcrypt_streebog}, engine_digest("md_gost12_256")},
        1.05},
-      {"Magma CTR",
-       call_size,
-       our_stream(magma, Gostr3413Mode::ctr),
-       {engine_cipher("magma-ctr")},
-       gost28147::has_avx2() ? 5.0 : 2.0},
+      on_best_kernel("Magma CTR", our_stream(magma, Gostr3413Mode::ctr), engine_cipher("magma-ctr")),
+      on_portable_kernel("Magma CTR", our_stream(magma, Gostr3413Mode::ctr), engine_cipher("magma-ctr")),
       {"Kuznyechik CTR",
        call_size,
        our_stream(kuznyechik, Gostr3413Mode::ctr),

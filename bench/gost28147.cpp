@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "bench.h"
-#include "gost/cipher/goste_blocks.h"
 #include "gost/cipher/goste_modes.h"
 #include "gost/hash/gosth.h"
 #include "gost_engine.h"
+#include "kernels.h"
 
 namespace tarnwell::bench {
 namespace {
@@ -58,15 +58,6 @@ Peer libgcrypt_cfb(decltype(gcry_cipher_encrypt) crypt) {
           }};
 }
 
-/// What a processor without AVX2 would spend nearly all of its time in.
-Operation portable_kernel() {
-  return [table = table_of(GOSTE_get_sbox()), data = sample_bytes(call_size)]() mutable {
-    constexpr KeyWords key = {1, 2, 3, 4, 5, 6, 7, 8};
-    gost28147::crypt_blocks_portable({*table, key, gost28147::Direction::encrypt}, data.data(), data.data(),
-                                     call_size / goste_block_size);
-  };
-}
-
 Operation short_encryption() {
   return [key = sample_bytes(goste_key_size), data = sample_bytes(32)]() mutable {
     const Owned<GOSTE> context{GOSTE_new()};
@@ -97,12 +88,8 @@ const Topic gost28147_rows{[] {
        our_cipher(GosteMode::cfb, 0),
        {libgcrypt_cfb(gcry_cipher_decrypt)},
        0},
-      {"28147-89 counter",
-       call_size,
-       our_cipher(GosteMode::counter, 1),
-       {engine_counter},
-       gost28147::has_avx2() ? 5.0 : 2.0},
-      {"28147-89 portable kernel", call_size, portable_kernel, {engine_counter}, 2.0},
+      on_best_kernel("28147-89 counter", our_cipher(GosteMode::counter, 1), engine_counter),
+      on_portable_kernel("28147-89 counter", our_cipher(GosteMode::counter, 1), engine_counter),
       on_eight_threads("28147-89 init + 32 bytes", short_encryption, 5.0),
       on_eight_threads("34.11-94 init + 32 bytes", short_hash, 5.0),
   };

@@ -1,11 +1,15 @@
 #include "gost/cipher/goste_blocks.h"
 
+#include <atomic>
+
 #include "frame/base/bytes.h"
 
 namespace tarnwell::gost28147 {
 namespace {
 
 constexpr size_t lanes = 4;
+
+constinit std::atomic<bool> portable_kernel_only{false};
 
 /// Between a block's bytes read little-endian and its value, either way.
 uint64_t ordered(uint64_t block, BlockOrder order) {
@@ -38,8 +42,11 @@ void crypt_blocks_portable(const BlockCipher& cipher, const uint8_t* in, uint8_t
 
 bool has_avx2() { return __builtin_cpu_supports("avx2"); }
 
+void set_portable_kernel_only(bool only) { portable_kernel_only.store(only); }
+
 void crypt_blocks(const BlockCipher& cipher, const uint8_t* in, uint8_t* out, size_t count) {
-  (has_avx2() ? crypt_blocks_avx2 : crypt_blocks_portable)(cipher, in, out, count);
+  const bool vectors = has_avx2() && !portable_kernel_only.load();
+  (vectors ? crypt_blocks_avx2 : crypt_blocks_portable)(cipher, in, out, count);
 }
 
 }  // namespace tarnwell::gost28147

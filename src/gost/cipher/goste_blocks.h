@@ -26,4 +26,7 @@ void crypt_blocks_portable(const BlockCipher& cipher, const uint8_t* in, uint8_t
 void crypt_blocks_avx2(const BlockCipher& cipher, const uint8_t* in, uint8_t* out, size_t count);
 bool has_avx2();
 
+/// Lets the benchmark time the modes as a processor without AVX2 would run them.
+void set_portable_kernel_only(bool only);
+
 }  // namespace tarnwell::gost28147
