@@ -2,6 +2,7 @@
 
 #include "frame/base/hex_constant.h"
 #include "frame/error/failure.h"
+#include "gost/mask/stack.h"
 #include "gost/selftest/symmetric.h"
 
 namespace tarnwell::gost28147 {
@@ -93,6 +94,7 @@ void mesh(GOSTE& context, ClearKey& key) {
   SecretArray<goste_key_size> next;
   crypt_blocks_portable({*context.table, key.words, Direction::decrypt}, meshing_constant.data(), next.data(),
                         next.size() / block_size);
+  wipe_stack();
   std::memcpy(key.words.data(), next.data(), next.size());
   if (!has(context.mode, GosteMode::mesh_register)) return;
 

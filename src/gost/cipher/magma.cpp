@@ -4,6 +4,7 @@
 #include "frame/error/codes/magma.h"
 #include "frame/error/failure.h"
 #include "gost/cipher/goste_blocks.h"
+#include "gost/mask/stack.h"
 
 namespace tarnwell {
 namespace {
@@ -76,6 +77,7 @@ int MAGMA_acpkm(MAGMA* context) {
 
   SecretArray<GOSTR3413_METHOD::key_size> next;
   MAGMA_encrypt_blocks(context, acpkm_constant.data(), next.data(), next.size() / MAGMA::block_size);
+  wipe_stack();
   return MAGMA_init(context, next.data(), GOSTR3413_METHOD::encryption);
 }
 

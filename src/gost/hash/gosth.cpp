@@ -5,6 +5,7 @@
 #include "frame/error/codes/goste.h"
 #include "gost/cipher/goste_rounds.h"
 #include "gost/hash/blocks.h"
+#include "gost/mask/stack.h"
 #include "gost/selftest/ram.h"
 #include "gost/selftest/symmetric.h"
 
@@ -12,12 +13,6 @@ namespace tarnwell {
 namespace {
 
 using Number = GOSTH::Number;
-
-Number number_at(const uint8_t* bytes) {
-  Number number;
-  std::memcpy(number.data(), bytes, sizeof number);
-  return number;
-}
 
 [[gnu::always_inline]] inline Number operator^(const Number& a, const Number& b) {
   return {a[0] ^ b[0], a[1] ^ b[1], a[2] ^ b[2], a[3] ^ b[3]};
@@ -74,8 +69,8 @@ template <int Times>
   return y;
 }
 
-/// The step function of RFC 5831 section 6.
-void step(GOSTH& context, const Number& block) {
+/// The step function of RFC 5831 section 6. It has a frame of its own, for `wipe_stack` to find.
+[[gnu::noinline]] void step(GOSTH& context, const Number& block) {
   constexpr Number c3 = {0xFF00FF00FF00FF00, 0x00FF00FF00FF00FF, 0xFF0000FF00FFFF00, 0xFF00FFFF000000FF};
   Number& hash = context.hash;
 
@@ -97,7 +92,8 @@ void step(GOSTH& context, const Number& block) {
 }
 
 void absorb_block(GOSTH& context, const uint8_t* bytes) {
-  const Secret<Number> block = number_at(bytes);
+  Secret<Number> block;
+  std::memcpy(block.data(), bytes, gosth_size);
   step(context, block);
   add_to(context.sigma, block);
 }
@@ -130,7 +126,7 @@ int CP_GOSTH_init(GOSTH* context, const uint8_t* start_vector, const uint8_t* sb
   GOSTH_clean(context);
   if (!GOSTH_check()) return 0;
   context->table = table_of(sbox != nullptr ? sbox : GOSTH_get_sbox());
-  if (start_vector != nullptr) context->hash = number_at(start_vector);
+  if (start_vector != nullptr) std::memcpy(context->hash.data(), start_vector, gosth_size);
   return 1;
 }
 
@@ -155,6 +151,7 @@ int GOSTH_update(GOSTH* context, const void* data, int length) {
   absorb_in_blocks(context->buffer, context->length % gosth_size, bytes_at(data, length),
                    [context](const uint8_t* block) { absorb_block(*context, block); });
   context->length += length;
+  wipe_stack();
   return length;
 }
 
@@ -169,6 +166,7 @@ int GOSTH_final(GOSTH* context, uint8_t* out) {
   }
   step(*context, {context->length << 3, context->length >> 61, 0, 0});  // The length in bits.
   step(*context, context->sigma);
+  wipe_stack();
 
   if (!TARNLIB_check_ram(out, gosth_size)) return fail(Reason::check_ram_failure);
   for (size_t i = 0; i < 4; ++i) store_be(out + i * sizeof(uint64_t), context->hash[3 - i]);

@@ -1,0 +1,9 @@
+// Secrets that the compiler spills to the stack, where no `Secret` can reach them.
+#pragma once
+
+namespace tarnwell {
+
+/// Wipes the frames of the functions that the caller has just called, to a depth of 1 KiB.
+void wipe_stack() noexcept;
+
+}  // namespace tarnwell
