@@ -7,6 +7,7 @@
 #include "frame/error/codes/kuz.h"
 #include "frame/error/failure.h"
 #include "gost/cipher/pi.h"
+#include "gost/mask/stack.h"
 
 namespace tarnwell {
 namespace {
@@ -160,7 +161,7 @@ const std::array<Block, 32>& round_constants() {
 }
 
 /// RFC 7801 section 4.3: eight Feistel steps lead from each pair of round keys to the next.
-void expand_key(KUZ& context) {
+[[gnu::noinline]] void expand_key(KUZ& context) {
   constexpr size_t steps = 8;
   const RoundTable& table = LS_ENC();
   const Block* constant = round_constants().data();
@@ -184,7 +185,7 @@ void expand_key(KUZ& context) {
 }
 
 /// Decryption adds its keys after the inverse of L instead of before it, so that one table does a round.
-void invert_keys(KUZ& context) {
+[[gnu::noinline]] void invert_keys(KUZ& context) {
   Secret<State> key;
   for (size_t i = 1; i < context.work_keys.size(); ++i) {
     key.load(context.work_keys[i].data());
@@ -289,6 +290,7 @@ int KUZ_init(KUZ* context, const uint8_t* key, int direction) {
   std::copy_n(key, context->key.size(), context->key.begin());
   expand_key(*context);
   if (direction != GOSTR3413_METHOD::encryption) invert_keys(*context);
+  wipe_stack();
   return 1;
 }
 

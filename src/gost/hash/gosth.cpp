@@ -69,7 +69,7 @@ template <int Times>
   return y;
 }
 
-/// The step function of RFC 5831 section 6. It has a frame of its own, for `wipe_stack` to find.
+/// The step function of RFC 5831 section 6.
 [[gnu::noinline]] void step(GOSTH& context, const Number& block) {
   constexpr Number c3 = {0xFF00FF00FF00FF00, 0x00FF00FF00FF00FF, 0xFF0000FF00FFFF00, 0xFF00FFFF000000FF};
   Number& hash = context.hash;
