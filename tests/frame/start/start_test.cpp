@@ -1,7 +1,6 @@
 #include "frame/start/start.h"
 
 #include <gtest/gtest.h>
-#include <openssl/provider.h>
 
 #include <barrier>
 #include <mutex>
@@ -13,6 +12,9 @@
 #include "frame/random/rand_lib.h"
 #include "ossl/algorithms.h"
 #include "support/errors.h"
+
+// Last, because ossl/libcrypto.h chooses the level of the interface.
+#include <openssl/provider.h>
 
 namespace tarnwell {
 namespace {
