@@ -13,11 +13,13 @@ namespace {
 constexpr Failure fail_validation{Lib::evp, EvpFunction::EVP_PKEY_is_pubkey_valid};
 
 /// Anybody can sign for y = 1, and with q = 0 every y would seem to have the right order.
+bool is_in_range(const SubgroupKey& key) {
+  return key.y != nullptr && key.p != nullptr && key.q != nullptr && is_positive(key.q) &&
+         ::BN_cmp(key.y, ::BN_value_one()) > 0 && ::BN_cmp(key.y, key.p) < 0;
+}
+
 bool is_valid(const SubgroupKey& key, bool full) {
-  if (key.y == nullptr || key.p == nullptr || key.q == nullptr || !is_positive(key.q) ||
-      ::BN_cmp(key.y, ::BN_value_one()) <= 0 || ::BN_cmp(key.y, key.p) >= 0) {
-    return fail_validation(Reason::internal_error);
-  }
+  if (!is_in_range(key)) return fail_validation(Reason::internal_error);
   return !full || elgamal_is_pubkey_valid(key.y, key.q, key.p);
 }
 
@@ -65,6 +67,12 @@ int elgamal_is_pubkey_valid(const BIGNUM* y, const BIGNUM* q, const BIGNUM* p) {
     return fail_validation(Reason::internal_error);
   }
   return ::BN_is_one(Modulo{p}.power(y, q).get());
+}
+
+int X942_pubkey_validation(const EVP_PKEY* record) {
+  if (record == nullptr || (record->type != Nid::dsa && record->type != Nid::r3410)) return 0;
+  const SubgroupKey key = subgroup_key_in(record);
+  return is_in_range(key) && elgamal_is_pubkey_valid(key.y, key.q, key.p);
 }
 
 int EVP_PKEY_cmp(const EVP_PKEY* a, const EVP_PKEY* b) {

@@ -12,6 +12,9 @@ int EVP_PKEY_is_pubkey_valid(const EVP_PKEY* record, int full);
 /// Whether y^q = 1 modulo p.
 int elgamal_is_pubkey_valid(const BIGNUM* y, const BIGNUM* q, const BIGNUM* p);
 
+/// RFC 2631, 2.1.5: the full check, without entries, of a DSA or `Nid::r3410` key. Any other type gives 0.
+int X942_pubkey_validation(const EVP_PKEY* record);
+
 /// 1 for equal types and equal public values, whatever the parameters; else 0, without an entry.
 /// Diffie-Hellman keys are never equal.
 int EVP_PKEY_cmp(const EVP_PKEY* a, const EVP_PKEY* b);

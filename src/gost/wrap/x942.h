@@ -1,4 +1,4 @@
-// ANSI X9.42 as RFC 2631 has it: a key-encryption key from a shared secret, and the check of a public key.
+// ANSI X9.42 as RFC 2631 has it: a key-encryption key from a shared secret.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "gost/encoding/r3410.h"
 
-#include "../r3410/examples.h"
+#include "gost/r3410/examples.h"
 #include "support/codecs.h"
 #include "support/errors.h"
 

@@ -6,6 +6,8 @@
 #include "frame/object/registry.h"
 #include "gost/evp/gost_digests.h"
 #include "gost/evp/standard_digests.h"
+#include "gost/key/validation.h"
+#include "gost/r3410/examples.h"
 #include "support/codecs.h"
 #include "support/errors.h"
 #include "support/known_answers.h"
@@ -43,6 +45,25 @@ TEST(X942, NeedsALengthAndAnAlgorithmWithAnOid) {
   EXPECT_EQ(take_errors(), Errors{});
   EXPECT_EQ(X942_kek_generate(EVP_sha1(), bytes, 24, Nid{9999}, bytes, 24, nullptr), 0);
   EXPECT_EQ(take_errors(), (Errors{{33, 116, 33}}));
+}
+
+TEST(X942, APublicValueMustLieInTheSubgroup) {
+  // Modulo 23, the powers of 2 have order 11.
+  for (const auto& [y, is_valid] : {std::pair{2, 1}, {13, 1}, {0, 0}, {1, 0}, {5, 0}, {22, 0}, {25, 0}}) {
+    SCOPED_TRACE(y);
+    DSA* dsa = ::DSA_new();
+    ::DSA_set0_pqg(dsa, new_number(23).release(), new_number(11).release(), new_number(2).release());
+    ::DSA_set0_key(dsa, new_number(y).release(), nullptr);
+    const Owned<EVP_PKEY> record{EVP_PKEY_new()};
+    ASSERT_TRUE(EVP_PKEY_assign(record.get(), Nid::dsa, dsa));
+    EXPECT_EQ(X942_pubkey_validation(record.get()), is_valid);
+  }
+  for (const Nid type : {Nid::r3410, Nid::gost3410_94}) {
+    const Owned<EVP_PKEY> record{EVP_PKEY_new()};
+    ASSERT_TRUE(EVP_PKEY_assign(record.get(), type, annex_key().release()));
+    EXPECT_EQ(X942_pubkey_validation(record.get()), type == Nid::r3410);
+  }
+  EXPECT_EQ(take_errors(), Errors{});
 }
 
 }  // namespace
