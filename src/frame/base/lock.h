@@ -1,6 +1,7 @@
 // The 48 global locks and the lock inside each context object. All are recursive and exclusive.
 //
-// Order: an object's lock, then `r3410` or `ecgost`, `rand`, `pse`, `check`, then `rus` or `mask`.
+// Order: an object's lock, then `evp_pkey`, `r3410` or `ecgost`, `rand`, `pse`, `check`, then `rus` or
+// `mask`.
 #pragma once
 
 #include <pthread.h>

@@ -6,7 +6,7 @@
 namespace tarnwell {
 
 EVP_PKEY::~EVP_PKEY() {
-  key = std::monostate{};
+  { const auto released = std::move(key); }
   pse.reset();
   if (token_method != nullptr && token_method->finish != nullptr) token_method->finish(this);
 }

@@ -92,7 +92,9 @@ Der write_parameters(EVP_PKEY& record) {
   }
   if (record.type == Nid::gost3410_94) return der_of(i2d_CP_R3410params, key_in<GOSTS>(&record));
   if (record.type == Nid::rsa_encryption || record.save_parameters == 0) return der_null();
-  if (const DSA* key = key_in<DSA>(&record)) return write_dsa_parameters(*key);
+  if (const DSA* key = key_in<DSA>(&record)) {
+    return EVP_PKEY_missing_parameters(&record) ? der_null() : write_dsa_parameters(*key);
+  }
 
   GOSTS* key = key_in<GOSTS>(&record);
   return R3410_assign_parameters(key) ? der_of(i2d_R3410params, key) : Der{};

@@ -21,8 +21,8 @@ ParameterForm form_of(ByteView parameters);
 /// parameters, and `Nid::ecr3410` needs the OID of a curve. The other types need one.
 bool read_parameters(EVP_PKEY& record, ByteView parameters);
 
-/// As `save_parameters` says. `Nid::r3410` first gets the default set if it needs one, and an elliptic key
-/// its parameter mode.
+/// As `save_parameters` says; NULL for a DSA key that inherits its issuer's. `Nid::r3410` first gets the
+/// default set if it needs one, and an elliptic key its parameter mode.
 Der write_parameters(EVP_PKEY& record);
 
 // RFC 3279, 2.3.2: Dss-Parms ::= SEQUENCE { p INTEGER, q INTEGER, g INTEGER }

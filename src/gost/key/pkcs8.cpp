@@ -84,7 +84,8 @@ bool read_public_key_attribute(EVP_PKEY& key, ByteView values) {
   if (!octets || !set.at_end()) return false;
 
   BerReader reader{*octets};
-  // The SEQUENCE form of a public key would replace the parameters that the private value goes with.
+  if (key.type == Nid::r3410) return (key_in<GOSTS>(&key)->y = read_integer(reader)) != nullptr;
+  // The SEQUENCE form of a DSA key would replace the parameters that the private value goes with.
   return !reader.next_is(tag::sequence) && read_public_value(key, reader) && decode_point(key);
 }
 

@@ -408,6 +408,7 @@ TEST(KeyValidation, ASubgroupKeyNeedsItsGroupAndAValueAboveOne) {
     const Owned<EVP_PKEY> key = key_in_public_info(public_info(116, parameters, tlv("02", y)));
     EXPECT_EQ(EVP_PKEY_is_pubkey_valid(key.get(), full), errors.empty()) << y;
     EXPECT_EQ(take_errors(), errors) << y;
+    EXPECT_EQ(public_info_of(key.get()), public_info(116, parameters, tlv("02", y)));
   }
 
   const Owned<EVP_PKEY> dh = make_key_record(Nid{28}, Owned<DH>{DH_new()});

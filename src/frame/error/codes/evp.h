@@ -19,7 +19,6 @@ namespace tarnwell {
   X(118, EVP_PKEY_encrypt_opaque)           \
   X(119, EVP_PKEY_decrypt_opaque)           \
   X(120, EVP_PKEY_generate_pubkey)          \
-  X(121, read_own_form, nullptr)            \
   X(122, EVP_PKEY_read_buffer, nullptr)     \
   X(123, EVP_PKEY_get_keyid, nullptr)       \
   X(124, EVP_PKEY_is_pubkey_valid, nullptr) \
