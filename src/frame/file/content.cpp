@@ -44,10 +44,6 @@ bool write_whole(const std::string& path, ByteView bytes, bool owner_only) {
   return file.write(bytes) && file.close();
 }
 
-bool is_same_file(const FileStatus& a, const FileStatus& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool copy_blocks(FileDescriptor& source, FileDescriptor& target, off_t size) {
   SecretArray<block_size> storage;
   for (off_t left = size; left > 0; left -= next_block(left)) {

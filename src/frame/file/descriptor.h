@@ -13,6 +13,10 @@ namespace tarnwell {
 
 using FileStatus = struct stat;
 
+inline bool is_same_file(const FileStatus& a, const FileStatus& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 inline constexpr mode_t owner_only_mode = S_IRUSR | S_IWUSR;
 inline constexpr mode_t default_file_mode = DEFFILEMODE;
 

@@ -12,6 +12,12 @@ std::string normalised(std::string_view path) {
   return result;
 }
 
+std::string file_name(const char* name, const char* extension) {
+  std::string result = name != nullptr ? name : "";
+  if (extension != nullptr) result.append(*extension == '.' ? "" : ".").append(extension);
+  return result;
+}
+
 }  // namespace
 
 std::string with_forward_slashes(std::string_view path) {
@@ -25,14 +31,19 @@ std::optional<std::string> normalised_path(const char* path) {
   return normalised(path);
 }
 
+std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+std::string joined_path(std::string_view directory, const char* name, const char* extension) {
+  std::string path = with_forward_slashes(directory);
+  if (!path.empty() && !path.ends_with('/')) path += '/';
+  return path + with_forward_slashes(file_name(name, extension));
+}
+
 void CADB_make_fname(char* destination, const char* directory, const char* name, const char* extension) {
   if (destination == nullptr) return;
 
-  std::string path = with_forward_slashes(directory != nullptr ? directory : destination);
-  if (directory != nullptr && !path.empty() && !path.ends_with('/')) path += '/';
-  if (name != nullptr) path += name;
-  if (extension != nullptr) path.append(*extension == '.' ? "" : ".").append(extension);
-
+  std::string path = directory != nullptr ? joined_path(directory, name, extension)
+                                          : destination + file_name(name, extension);
   path = normalised(path.substr(0, file_name_size - 1));
   std::memcpy(destination, path.c_str(), path.size() + 1);
 }

@@ -19,6 +19,13 @@ std::string with_forward_slashes(std::string_view path);
 /// The same, less one trailing '/'. Nothing for a null path or one longer than `max_path_length`.
 std::optional<std::string> normalised_path(const char* path);
 
+/// The path up to and with its last '/'; empty for the current directory.
+std::string directory_of(const std::string& path);
+
+/// "directory/name.extension" with forward slashes. The last two may be null, and an empty directory is the
+/// current one.
+std::string joined_path(std::string_view directory, const char* name, const char* extension);
+
 /// Builds the normalised "directory/name.extension" in `destination`, which has `file_name_size` bytes.
 /// Each piece may be null; without a directory, the text already in `destination` is extended.
 void CADB_make_fname(char* destination, const char* directory, const char* name, const char* extension);

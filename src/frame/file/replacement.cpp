@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "frame/file/content.h"
 #include "frame/file/descriptor.h"
 #include "frame/file/directory.h"
 #include "frame/file/path.h"
@@ -22,9 +23,6 @@ constexpr auto same_user = static_cast<uid_t>(-1);
 
 // Not made from the target's name, which may already be as long as a name can be.
 constexpr std::string_view temporary_name = ".new.XXXXXX";
-
-/// With its closing '/'; empty for the current directory.
-std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 /// Unlike realpath(3), this also follows a link to a file that does not exist yet.
 std::optional<std::string> behind_links(std::string path) {
@@ -67,9 +65,45 @@ void inherit_access(FileDescriptor& file, const std::optional<FileStatus>& old) 
   std::ignore = file.set_mode(old ? old->st_mode & ALLPERMS : owner_only_mode);
 }
 
+bool means_unwritable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+bool overwrite(const std::string& path, ByteView content) {
+  FileDescriptor file{path, O_WRONLY};
+  return file.write(content) && file.sync() && file.close();
+}
+
+/// A replacement with its way back, which is made ready first: a full disk would refuse it later.
+class ReversibleReplacement {
+ public:
+  bool prepare(const NewFile& file) {
+    if (!forward_.prepare(file.path.c_str(), file.content, file.last_resort)) return false;
+    is_new_ = !CADB_access(forward_.target().c_str(), F_OK);
+    if (is_new_) return true;
+
+    const Owned<BUFFER> old{BUFFER_read_file(file.path.c_str())};
+    if (!old) return false;
+    differs_ = !equal_in_constant_time(old->bytes(), file.content);
+    return !differs_ || back_.prepare(file.path.c_str(), old->bytes(), file.last_resort);
+  }
+
+  bool commit() { return forward_.commit(); }
+
+  void undo() {
+    if (!forward_.renamed()) return;
+    if (is_new_) ::unlink(forward_.target().c_str());
+    if (differs_ && !back_.commit()) back_.leave_behind();
+  }
+
+ private:
+  FileReplacement forward_;
+  FileReplacement back_;
+  bool is_new_ = false;
+  bool differs_ = false;
+};
+
 }  // namespace
 
-bool FileReplacement::prepare(const char* path, ByteView content) {
+bool FileReplacement::prepare(const char* path, ByteView content, LastResort last_resort) {
   discard();
   renamed_ = false;
   const auto name = normalised_path(path);
@@ -85,7 +119,12 @@ bool FileReplacement::prepare(const char* path, ByteView content) {
 
   std::string temporary = directory_of(target_).append(temporary_name);
   FileDescriptor file{::mkostemp(temporary.data(), O_CLOEXEC)};
-  if (!file) return false;
+  if (!file) {
+    const bool covers_old = old && old->st_size <= std::ssize(content);
+    if (last_resort != LastResort::overwrite || !means_unwritable(errno) || !covers_old) return false;
+    to_overwrite_with_.emplace(content.begin(), content.end());
+    return true;
+  }
   temporary_ = std::move(temporary);
 
   inherit_access(file, old);
@@ -95,6 +134,10 @@ bool FileReplacement::prepare(const char* path, ByteView content) {
 }
 
 bool FileReplacement::commit() {
+  if (const auto content = std::exchange(to_overwrite_with_, std::nullopt)) {
+    renamed_ = true;  // Even a write that fails may have changed the target.
+    return overwrite(target_, *content);
+  }
   if (temporary_.empty()) return false;
   const std::string directory = directory_of(target_);
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
@@ -106,6 +149,17 @@ bool FileReplacement::commit() {
 void FileReplacement::discard() noexcept {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+  to_overwrite_with_.reset();
+}
+
+bool replace_together(std::span<const NewFile> files) {
+  std::vector<ReversibleReplacement> replacements(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!replacements[i].prepare(files[i])) return false;
+  }
+  if (std::ranges::all_of(replacements, &ReversibleReplacement::commit)) return true;
+  std::for_each(replacements.rbegin(), replacements.rend(), [](auto& replacement) { replacement.undo(); });
+  return false;
 }
 
 }  // namespace tarnwell

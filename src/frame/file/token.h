@@ -3,6 +3,9 @@
 
 namespace tarnwell {
 
+/// Asks the user to insert the token that `path` names, and waits. Returns 0 to give up.
+using DeviceCallback = int (*)(const char* path, void* user_data);
+
 /// 1 when the token can be reached; 0 for a local path.
 int CADB_token_inserted(const char* path);
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
@@ -12,6 +11,7 @@
 
 #include "frame/file/status.h"
 #include "frame/file/stream.h"
+#include "support/disk_faults.h"
 #include "support/errors.h"
 #include "support/scratch.h"
 
@@ -19,11 +19,6 @@ namespace tarnwell {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool disk_fails = false;
-
-/// Takes the place of the C library's in this program.
-extern "C" int fsync(int descriptor) { return disk_fails ? -1 : syscall(SYS_fsync, descriptor); }
 
 class FileContent : public testing::Test {
  protected:
@@ -152,9 +147,8 @@ TEST_F(FileContent, IsErasedToZerosEvenWhenReadOnly) {
 
 TEST_F(FileContent, KeepsItsNameUntilTheZerosAreOnTheDisk) {
   const std::string path = scratch.write("key", "key");
-  disk_fails = true;
+  const DiskFault at_the_sync{Fault::fails_once, 2};
   EXPECT_EQ(CADB_erase_file(path.c_str()), 0);
-  disk_fails = false;
   EXPECT_EQ(content_of(path), std::string(3, '\0'));
   EXPECT_EQ(take_errors(), (Errors{{66, 321, 12}}));
 }

@@ -1,0 +1,23 @@
+// The method that keeps a PSE in four files (file_names.h). Its callers hold the context's lock.
+#pragma once
+
+#include "keystore/pse/context.h"
+
+namespace tarnwell {
+
+/// A failure leaves the context as it was.
+int pse31_generate(PSE_CTX* ctx);
+
+/// Loads the parts that the context lacks, or holds from other files, and opens them. No S-box is stored: it
+/// is the one under which the shares give their check value.
+PSE* pse31_read(PSE_CTX* ctx);
+
+/// A failure leaves the files as they were, and a crash leaves a PSE that opens, unless ANOTHER PSE was being
+/// replaced: see `replace_together`. A directory without a PSE gets "mk.db3" last. The random state is
+/// written only when a generator runs or, with `PseFlag::stored_random`, when one is held.
+int pse31_write(PSE_CTX* ctx);
+
+/// Tries all four files, and fails when one of them is still there.
+int pse31_erase(PSE_CTX* ctx);
+
+}  // namespace tarnwell
