@@ -8,8 +8,12 @@
 namespace tarnwell {
 namespace {
 
+bool has_usable_group(const DH& key) {
+  return key.q ? is_usable_group(key.p.get(), key.q.get()) : is_usable_modulus(key.p.get());
+}
+
+/// The group must be usable.
 Owned<BIGNUM> power(DH& key, const BIGNUM* base, const BIGNUM* exponent) {
-  if (!is_usable_modulus(key.p.get())) return nullptr;
   if (!key.montgomery_p || ::BN_cmp(key.montgomery_p.get(), key.p.get()) != 0) {
     key.montgomery_p.reset();
     key.montgomery.reset(allocated(::BN_MONT_CTX_new()));
@@ -27,9 +31,9 @@ Owned<BIGNUM> group_order(const DH& key) {
 }
 
 bool is_sound_peer(DH& key, const BIGNUM* y) {
-  if (y == nullptr || !is_usable_modulus(key.p.get())) return false;
+  if (y == nullptr || !has_usable_group(key)) return false;
   if (::BN_cmp(y, ::BN_value_one()) <= 0 || ::BN_cmp(y, group_order(key).get()) >= 0) return false;
-  return !key.q || (is_positive(key.q.get()) && ::BN_is_one(power(key, y, key.q.get()).get()));
+  return !key.q || ::BN_is_one(power(key, y, key.q.get()).get());
 }
 
 /// Null for an unsound peer.
@@ -47,7 +51,7 @@ Owned<BIGNUM> usable_exponent(const MaskedNumber* private_value) {
 Owned<BIGNUM> start_new_pair(DH& key) {
   key.pub_key.reset();
   key.priv_key.reset();
-  if (!key.g || !is_usable_modulus(key.p.get())) return nullptr;
+  if (!key.g || !has_usable_group(key)) return nullptr;
   return key.q ? draw_below(key.q.get()) : draw_below(group_order(key).get());
 }
 

@@ -87,9 +87,8 @@ int R3410_generate_pubkey(GOSTS* key) {
     return fail(R3410Reason::invalid_private_key, Reason::internal_error);
   }
 
-  Owned<BIGNUM> y = secret_power(key->a.get(), x.get(), key->p.get());
-  if (!y) return fail(Lib::bn, Reason::internal_error);
-  key->y = std::move(y);
+  if (!is_usable_group(key->p.get(), key->q.get())) return fail(Lib::bn, Reason::internal_error);
+  key->y = secret_power(key->a.get(), x.get(), key->p.get());
   return 1;
 }
 

@@ -27,9 +27,10 @@ bool is_in_range(const R3410_SIG& value, const BIGNUM* q, const Failure& fail) {
 
 /// u of GOST R 34.10-94, section 6, which a valid signature has as r. Null when the parameters are unusable.
 Owned<BIGNUM> expected_r(const GOSTS& key, ByteView digest, const R3410_SIG& value) {
+  if (!is_usable_group(key.p.get(), key.q.get())) return nullptr;
   const Modulo modulo_q{key.q.get()};
   const Owned<BIGNUM> v = modulo_q.inverse(number_to_sign(digest, key.q.get()).get());
-  if (!v || !is_usable_modulus(key.p.get())) return nullptr;
+  if (!v) return nullptr;
   const Owned<BIGNUM> z1 = modulo_q.product(value.s.get(), v.get());
   const Owned<BIGNUM> z2 = modulo_q.product(modulo_q.difference(key.q.get(), value.r.get()).get(), v.get());
 

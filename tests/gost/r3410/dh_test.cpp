@@ -96,6 +96,15 @@ TEST(DiffieHellman, AnUnsoundPeerIsRefused) {
   }
 }
 
+TEST(DiffieHellman, AnOrderAboveTheModulusIsRefused) {
+  const ScriptedRandom generator{Bytes(100, 1)};
+  const Owned<DH> key = small_key(3);
+  ::BN_lshift(key->q.get(), key->q.get(), 2);  // A multiple of any length would pass the test of the peer.
+  EXPECT_EQ(DH_compute_key(nullptr, key->g.get(), key.get()), -1);
+  EXPECT_EQ(DH_generate_key(key.get()), 0);
+  EXPECT_EQ(take_errors(), (Errors{{5, 102, 3}, {5, 103, 3}}));
+}
+
 TEST(DiffieHellman, ElGamalGivesBothSidesTheSameValue) {
   const KnownAnswer example = annex_example();
   const Owned<GOSTS> recipient = annex_key();

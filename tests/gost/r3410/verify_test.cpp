@@ -85,6 +85,18 @@ TEST_F(R3410Verify, HostileParametersFailCleanly) {
   }
 }
 
+TEST_F(R3410Verify, NoPowerIsComputedWithNumbersOfAnyLength) {
+  for (const auto member : {&GOSTS::p, &GOSTS::q}) {
+    const Owned<GOSTS> hostile = annex_key();
+    (*hostile).*member = number_from_hex(("1" + std::string(2499, '0') + "1").c_str());  // 10,001 bits.
+    EXPECT_EQ(verify(0, hostile.get(), "01", r + s), 0);
+    EXPECT_EQ(last_error(), 12) << "a mismatch, 7, is found only by computing";
+    EXPECT_EQ(take_errors(), (Errors{{78, 113, 3}}));
+    EXPECT_EQ(R3410_generate_pubkey(hostile.get()), 0);
+    EXPECT_EQ(take_errors(), (Errors{{65, 121, 3}, {65, 121, 12}}));
+  }
+}
+
 TEST_F(R3410Verify, ThreadsShareAKey) {
   std::vector<std::jthread> threads;
   for (int i = 0; i < 4; ++i) {
