@@ -137,8 +137,8 @@ int EG_compute_key(const MaskedNumber* private_value, DH* key) {
 
   const Owned<BIGNUM> shared = shared_value(*key, key->pub_key.get(), x.get());
   if (!shared) {
-    fail(Lib::bn);
-    return not_agreed(fail, Lib::dh);
+    not_agreed(fail, Lib::bn);
+    return fail(Lib::dh);
   }
   key->shared.reset(BN_mask(shared.get()));
   return 1;

@@ -22,10 +22,15 @@ int size_in(SignatureForm form, const GOSTS* key) {
   return key == nullptr || !key->q ? 0 : signature_size(form, BN_num_bytes(key->q.get()));
 }
 
-bool prepare_signature(GOSTS& key, const uint8_t* k_bytes, int k_length, const Failure& fail) {
-  if (!key.has_parameters() || !key.x || key.opaque_mac) return fail(Reason::internal_error);
+Failed not_prepared(Cause cause) {
+  ERR_set_last_error_soft(LastError::signing);
+  return Failure{Lib::gosts, GostsFunction::GOSTS_sign_setup}(cause);
+}
+
+bool prepare_signature(GOSTS& key, const uint8_t* k_bytes, int k_length) {
+  if (!key.has_parameters() || !key.x || key.opaque_mac) return not_prepared(Reason::internal_error);
   const Owned<BIGNUM> x{BN_unmask(key.x.get())};
-  if (!x || !is_positive(x.get()) || !is_positive(key.q.get())) return fail(Reason::internal_error);
+  if (!x || !is_positive(x.get()) || !is_positive(key.q.get())) return not_prepared(Reason::internal_error);
 
   const Modulo modulo_q{key.q.get()};
   for (int attempt = 0; attempt < max_nonces; ++attempt) {
@@ -35,13 +40,13 @@ bool prepare_signature(GOSTS& key, const uint8_t* k_bytes, int k_length, const F
             : modulo_q.reduced(
                   number_from_be(bytes_at(k_bytes, std::clamp(k_length, 0, r3410_q_size))).get());
     if (!k) return false;
-    if (::BN_is_zero(k.get())) return fail(GostsReason::invalid_k);
+    if (::BN_is_zero(k.get())) return not_prepared(GostsReason::invalid_k);
 
     const Owned<BIGNUM> power = secret_power(key.a.get(), k.get(), key.p.get());
     if (!power) return false;
     Owned<BIGNUM> r = modulo_q.reduced(power.get());
     if (::BN_is_zero(r.get())) {
-      if (k_bytes != nullptr) return fail(GostsReason::invalid_k);
+      if (k_bytes != nullptr) return not_prepared(GostsReason::invalid_k);
       continue;
     }
 
@@ -93,17 +98,15 @@ int R3410_generate_pubkey(GOSTS* key) {
 }
 
 int GOSTS_sign_setup(GOSTS* key, const uint8_t* k_bytes, int k_length) {
-  const Failure fail{Lib::gosts, GostsFunction::GOSTS_sign_setup};
   if (key == nullptr) {
-    fail(Reason::internal_error);
+    not_prepared(Reason::internal_error);
   } else {
     key->k.reset();
     key->r.reset();
     key->xr.reset();
-    if (GOSTS_sign_check() && prepare_signature(*key, k_bytes, k_length, fail)) return 1;
+    if (GOSTS_sign_check() && prepare_signature(*key, k_bytes, k_length)) return 1;
   }
-  ERR_set_last_error_soft(LastError::signing);
-  return fail(Lib::bn);
+  return not_prepared(Lib::bn);
 }
 
 }  // namespace tarnwell

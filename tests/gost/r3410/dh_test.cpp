@@ -89,6 +89,7 @@ TEST(DiffieHellman, AnUnsoundPeerIsRefused) {
       EXPECT_EQ(take_errors(), (Errors{{5, 102, 3}}));
       EXPECT_FALSE(key->shared);
       EXPECT_EQ(EG_compute_key(key->priv_key.get(), key.get()), 0);
+      EXPECT_EQ(last_error(), 14);
       EXPECT_EQ(take_errors(), (Errors{{5, 107, 3}, {5, 107, 5}}));
       EXPECT_EQ(EG_generate_key(key->pub_key.get(), key.get()), 0);
       EXPECT_EQ(take_errors(), (Errors{{5, 106, 5}}));

@@ -72,6 +72,7 @@ TEST(R3410Key, SetupRefusesAZeroNonceAndAnUnusableKey) {
   const Owned<GOSTS> key = annex_key();
   ASSERT_EQ(GOSTS_sign_setup(key.get(), q.data(), 31), 1);
   EXPECT_EQ(GOSTS_sign_setup(key.get(), q.data(), 32), 0);
+  EXPECT_EQ(last_error(), 16);
   EXPECT_EQ(take_errors(), (Errors{{78, 112, 106}, {78, 112, 3}}));
   EXPECT_FALSE(key->k || key->r || key->xr);
 
