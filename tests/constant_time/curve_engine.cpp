@@ -59,7 +59,7 @@ void exercise(const CurveEngine& engine, bool leak) {
   published(engine.multiply(engine.multiply_scalars(ukm, d), public_key));
 
   published(engine.negate_scalar(engine.invert_scalar(k)));
-  if (leak) engine.multiply_public(k, public_key);
+  if (leak) engine.combine_public({}, k, public_key);
 }
 
 }  // namespace

@@ -58,13 +58,9 @@ class EngineOf final : public CurveEngine {
     return secret_point([&] { return engine::multiply<Group>(limbs_of(k), point_of(point)); });
   }
 
-  FixedPoint multiply_public(const FixedNumber& k, const FixedPoint& point) const override {
-    return fixed_point_of(engine::multiply_public<Group>(limbs_of(k), point_of(point)));
-  }
-
   FixedPoint combine_public(const FixedNumber& u1, const FixedNumber& u2,
                             const FixedPoint& point) const override {
-    const Point second = engine::multiply_public<Group>(limbs_of(u2), point_of(point));
+    const Point second = multiply_public<Group>(limbs_of(u2), point_of(point));
     return fixed_point_of(BaseTable<Group>::get().add_multiple_public(second, limbs_of(u1)));
   }
 

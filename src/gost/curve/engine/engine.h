@@ -57,8 +57,6 @@ class CurveEngine {
   /// k * point.
   virtual SecretPoint multiply(const FixedNumber& k, const FixedPoint& point) const = 0;
 
-  /// k * point.
-  virtual FixedPoint multiply_public(const FixedNumber& k, const FixedPoint& point) const = 0;
   /// u1 * G + u2 * point.
   virtual FixedPoint combine_public(const FixedNumber& u1, const FixedNumber& u2,
                                     const FixedPoint& point) const = 0;

@@ -72,7 +72,7 @@ class Engine : public testing::TestWithParam<std::string> {
 
   void check_products(const Integer& k, const FixedPoint& point, const FixedPoint& expected) const {
     EXPECT_TRUE(engine->multiply(fixed(k), point) == expected) << k;
-    EXPECT_TRUE(engine->multiply_public(fixed(k), point) == expected) << k;
+    EXPECT_TRUE(engine->combine_public({}, fixed(k), point) == expected) << k;
     if (point != base) return;
     EXPECT_TRUE(engine->multiply_base(fixed(k)) == expected) << k;
     EXPECT_TRUE(engine->combine_public(fixed(k), {}, point) == expected) << k;
@@ -245,7 +245,7 @@ TEST_P(Engine, LeavesNothingOfASecretOnTheStack) {
   EXPECT_FALSE(leaves_trace([&](auto& k) { engine->negate_scalar(k); }, a, b));
   EXPECT_FALSE(leaves_trace([&](auto& k) { engine->multiply_scalars(k, k); }, a, b));
   EXPECT_FALSE(leaves_trace([&](auto& k) { engine->invert_scalar(k); }, a, b));
-  EXPECT_TRUE(leaves_trace([&](auto& k) { engine->multiply_public(k, base); }, a, b));
+  EXPECT_TRUE(leaves_trace([&](auto& k) { engine->combine_public({}, k, base); }, a, b));
 }
 
 #endif
