@@ -64,6 +64,10 @@ Owned<BIGNUM> ECURVE::y_squared_at(const BIGNUM* x) const {
   return mod_p.sum(mod_p.product(factor.get(), x).get(), b());
 }
 
+bool ECURVE::is_satisfied_by(const Coordinates& affine) const {
+  return ::BN_cmp(Modulo{p()}.square(affine.Y.get()).get(), y_squared_at(affine.X.get()).get()) == 0;
+}
+
 bool ECURVE::set_numbers(CurveNumbers numbers) {
   if (!are_workable(numbers)) return false;
   engine_ = nullptr;

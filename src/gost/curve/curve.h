@@ -75,6 +75,9 @@ class ECURVE {
   /// x^3 + ax + b modulo p, on a curve that has values.
   Owned<BIGNUM> y_squared_at(const BIGNUM* x) const;
 
+  /// Whether affine coordinates, reduced or not, satisfy the equation of such a curve.
+  bool is_satisfied_by(const Coordinates& affine) const;
+
   /// Replaces the numbers and puts the generator at infinity. Explicit parameters are anybody's choice, so
   /// this refuses, changing nothing, what the arithmetic cannot work with or would take too long over: an
   /// even p, p below 5, q below 2, a negative cofactor, and any of the three above 1024 bits.

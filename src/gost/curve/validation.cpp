@@ -94,10 +94,7 @@ int ECPOINT_lies_on_curve(const ECPOINT* point) {
   if (point->for_engine()) return 1;
 
   const std::optional<Coordinates> affine = point->affine();
-  if (!affine) return fail(Lib::ecgost);
-  const ECURVE& curve = *point->curve();
-  const Owned<BIGNUM> y_squared = Modulo{curve.p()}.square(affine->Y.get());
-  if (::BN_cmp(y_squared.get(), curve.y_squared_at(affine->X.get()).get()) != 0) return fail(Lib::ecgost);
+  if (!affine || !point->curve()->is_satisfied_by(*affine)) return fail(Lib::ecgost);
   return 1;
 }
 

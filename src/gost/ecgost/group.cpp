@@ -92,10 +92,8 @@ bool Group::contains(const ECPOINT& point) const {
   if (engine_ != nullptr) return point.for_engine().has_value();
   const std::optional<Coordinates> affine = point.affine();
   if (!affine || ECPOINT_is_infinity(&point)) return false;
-  const BIGNUM* x = affine->X.get();
-  const BIGNUM* y = affine->Y.get();
-  return is_below(x, curve_.p()) && is_below(y, curve_.p()) &&
-         ::BN_cmp(Modulo{curve_.p()}.square(y).get(), curve_.y_squared_at(x).get()) == 0;
+  return is_below(affine->X.get(), curve_.p()) && is_below(affine->Y.get(), curve_.p()) &&
+         curve_.is_satisfied_by(*affine);
 }
 
 std::optional<AffinePoint> Group::base_multiple(const Scalar& k) const {
