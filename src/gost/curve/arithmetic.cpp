@@ -77,8 +77,9 @@ void multiply_by_digits(ECPOINT& point, const SignedDigits& digits) {
 
 int multiply_without_table(ECPOINT* point, const BIGNUM* k, SignedDigits (*digits_of)(const BIGNUM*)) {
   const Failure fail{Lib::ecgost, EcgostFunction::ECPOINT_mul};
-  if (!can_multiply(point, k) || point->curve()->type() != CoordinateType::projective)
+  if (!can_multiply(point, k) || point->curve()->type() != CoordinateType::projective) {
     return fail(Lib::ecgost);
+  }
   if (!multiply_by_engine(*point, k)) multiply_by_digits(*point, digits_of(k));
   return 1;
 }

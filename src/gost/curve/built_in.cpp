@@ -74,10 +74,12 @@ bool derive_coefficients(ECURVE& curve, const ECURVE_DEF& definition) {
 
 Shared<ECURVE> read_definition(const ECURVE_DEF& definition) {
   Shared<ECURVE> curve{ECURVE_new(CoordinateType::projective)};
-  if (!read_numbers(*curve, definition, number_from_hex(definition.a), number_from_hex(definition.b)))
+  if (!read_numbers(*curve, definition, number_from_hex(definition.a), number_from_hex(definition.b))) {
     return nullptr;
-  if (::BN_is_zero(curve->a()) && ::BN_is_zero(curve->b()) && !derive_coefficients(*curve, definition))
+  }
+  if (::BN_is_zero(curve->a()) && ::BN_is_zero(curve->b()) && !derive_coefficients(*curve, definition)) {
     return nullptr;
+  }
 
   const Owned<ECPOINT> base{ECPOINT_hex2point(nullptr, definition.base_point, curve.get())};
   if (!base) return nullptr;

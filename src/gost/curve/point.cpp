@@ -182,8 +182,9 @@ int ECPOINT_normalize(ECPOINT* point) {
 
 BIGNUM* ECPOINT_get_x(BIGNUM* out, const ECPOINT* point) {
   const Failure fail{Lib::ecgost, EcgostFunction::ECPOINT_get_x};
-  if (point == nullptr || (point->type() == projective && ECPOINT_is_infinity(point)))
+  if (point == nullptr || (point->type() == projective && ECPOINT_is_infinity(point))) {
     return fail(Lib::ecgost);
+  }
 
   std::optional<Coordinates> coordinates = point->affine();
   if (!coordinates) return fail(Lib::ecgost);
@@ -205,8 +206,9 @@ int ECPOINT_derive(ECPOINT* point, const ECURVE* curve, int ybit) {
   if (point == nullptr || curve == nullptr || !curve->has_values()) return fail(Lib::ecgost);
 
   Owned<BIGNUM> y = new_number();
-  if (!BN_mod_sqrt_odd(y.get(), curve->y_squared_at(point->X()).get(), curve->p(), ybit))
+  if (!BN_mod_sqrt_odd(y.get(), curve->y_squared_at(point->X()).get(), curve->p(), ybit)) {
     return fail(Lib::ecgost);
+  }
   point->assign(point->type(), {copy_of(point->X()), std::move(y), new_number(1)});
   return 1;
 }

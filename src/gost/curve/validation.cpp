@@ -22,8 +22,9 @@ bool is_valid_coordinate(const BIGNUM* coordinate, const ECURVE& curve) {
 
 bool is_in_subgroup(const ECPOINT& point) {
   const ECURVE& curve = *point.curve();
-  if (const std::optional<FixedPoint> fixed = point.for_engine())
+  if (const std::optional<FixedPoint> fixed = point.for_engine()) {
     return curve.engine()->in_subgroup_public(*fixed);
+  }
   ECPOINT product{point};
   return ECPOINT_mul(&product, curve.q()) && ECPOINT_is_infinity(&product);
 }

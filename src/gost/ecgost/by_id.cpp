@@ -69,15 +69,17 @@ int ECGOST_sign_final(ECGOST_SIGN* ctx, uint8_t* sig, int* sig_length) {
 
   Hash hash{};
   if (!ECGOST_check() || !GOSTH_final(&ctx->hash, hash.data())) return fail();
-  if (!ECGOST_sign(raw_form, ctx->key.get(), hash.data(), gosth_size, sig, sig_length))
+  if (!ECGOST_sign(raw_form, ctx->key.get(), hash.data(), gosth_size, sig, sig_length)) {
     return fail(Reason::internal_error).with(LastError::signing);
+  }
   return 1;
 }
 
 int ECGOST_verify_final(ECGOST_SIGN* ctx, const uint8_t* sig, int sig_length) {
   const Failure fail{Lib::ecgost, EcgostFunction::ECGOST_verify_final};
-  if (ctx == nullptr || !ctx->key || sig == nullptr)
+  if (ctx == nullptr || !ctx->key || sig == nullptr) {
     return fail(EcgostReason::invalid_parameters).with(LastError::bad_argument);
+  }
 
   Hash hash{};
   if (ECGOST_check_verify() && GOSTH_final(&ctx->hash, hash.data()) &&
@@ -118,8 +120,9 @@ int ECGOST_DH_compute_shared_secret(ECDH* ecdh, const uint8_t* peer, int peer_le
 }
 
 int ECGOST_DH_compute_key(ECDH* ecdh, const uint8_t* peer, int peer_length, uint8_t* out, int* out_length) {
-  if (ecdh == nullptr || peer == nullptr || out == nullptr || out_length == nullptr)
+  if (ecdh == nullptr || peer == nullptr || out == nullptr || out_length == nullptr) {
     return fail_to_agree.bad_argument();
+  }
   if (!ECGOST_DH_compute_shared_secret(ecdh, peer, peer_length)) return fail_to_agree(Lib::ecgost);
 
   const std::optional<SecretBytes> x = shortest_form(*ecdh->shared_secret);
@@ -130,8 +133,9 @@ int ECGOST_DH_compute_key(ECDH* ecdh, const uint8_t* peer, int peer_length, uint
 
 GOSTE_KEY* ECGOST_DH_get_secret_key(const ECDH* ecdh, SboxId sbox_id) {
   const Failure fail{Lib::ecgost, EcgostFunction::ECGOST_DH_get_secret_key};
-  if (ecdh == nullptr || !ecdh->shared_secret)
+  if (ecdh == nullptr || !ecdh->shared_secret) {
     return fail(EcgostReason::invalid_parameters).with(LastError::bad_argument);
+  }
 
   const uint8_t* sbox = GOSTH_nid2sbox(sbox_id);
   const std::optional<SecretBytes> x = shortest_form(*ecdh->shared_secret);

@@ -105,8 +105,9 @@ std::optional<AffinePoint> agree_with_factor(const ECPOINT* peer, const BIGNUM* 
   const Group group{*ecdh->curve};
   const std::optional<Scalar> d = group.unmasked(ecdh->d.get());
   if (!d) return fail(Lib::ecgost);
-  if (std::optional<AffinePoint> agreed = group.multiple(group.product(group.reduced(factor), *d), *peer))
+  if (std::optional<AffinePoint> agreed = group.multiple(group.product(group.reduced(factor), *d), *peer)) {
     return agreed;
+  }
   return fail(Lib::ecgost);
 }
 

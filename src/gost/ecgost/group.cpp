@@ -41,8 +41,9 @@ Group::Group(const ECURVE& curve)
     : curve_{curve}, engine_{curve.method == &fbw_method ? curve.engine() : nullptr} {}
 
 Scalar Group::reduced(ByteView number) const {
-  if (engine_ != nullptr && number.size() <= sizeof(FixedNumber))
+  if (engine_ != nullptr && number.size() <= sizeof(FixedNumber)) {
     return scalar_of(engine_->reduce(fixed(number)));
+  }
   return scalar_of(Modulo{curve_.q()}.reduced(big(number).get()));
 }
 
@@ -111,8 +112,9 @@ std::optional<AffinePoint> Group::multiple(const Scalar& k, const ECPOINT& point
 }
 
 std::optional<AffinePoint> Group::combination(const Scalar& u, const Scalar& v, const ECPOINT& point) const {
-  if (engine_ != nullptr)
+  if (engine_ != nullptr) {
     return finite(engine_->combine_public(fixed(u), fixed(v), point.for_engine().value()));
+  }
   const ECURVE_METHOD& method = *curve_.method;
   ECPOINT result = operand(*curve_.generator());
   ECPOINT addend = operand(point);

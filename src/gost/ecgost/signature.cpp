@@ -157,8 +157,9 @@ int ECGOST_do_verify(const uint8_t* digest, int length, const ECGOST_SIG* sig, c
     return fail(Reason::internal_error, Lib::ecgost).returning(-1);
   }
   const ECURVE& curve = *key->curve();
-  if (const std::optional<EcgostReason> fault = range_fault(*sig, curve.q()))
+  if (const std::optional<EcgostReason> fault = range_fault(*sig, curve.q())) {
     return fail(*fault, Lib::ecgost);
+  }
   if (key->has_verified.exchange(true)) ECPOINT_FBW_init(key->Q());
 
   const Group group{curve};
@@ -169,8 +170,9 @@ int ECGOST_do_verify(const uint8_t* digest, int length, const ECGOST_SIG* sig, c
       v ? group.combination(group.product(s, *v), group.negative(group.product(r, *v)), *key->Q())
         : std::nullopt;
   if (!C) return fail(Reason::internal_error, Lib::ecgost).returning(-1);
-  if (group.reduced(C->x) != r)
+  if (group.reduced(C->x) != r) {
     return fail(EcgostReason::signature_failure, Lib::ecgost).with(LastError::signature_mismatch);
+  }
   return 1;
 }
 

@@ -17,8 +17,9 @@ namespace {
 Owned<BIGNUM> factor_of(ByteView ukm, const ECURVE& curve) {
   Owned<BIGNUM> factor = number_from_le(ukm);
   if (::BN_is_zero(factor.get())) factor = new_number(1);
-  if (curve.has_cofactor())
+  if (curve.has_cofactor()) {
     completed(::BN_mul(factor.get(), factor.get(), curve.cofactor(), new_number_context().get()));
+  }
   return factor;
 }
 
@@ -32,8 +33,9 @@ SecretBytes cryptopro_form(const AffinePoint& point) {
 bool hash_into(uint8_t* key, VkoHash hash, ByteView point) {
   if (hash == VkoHash::gost3411_94) {
     if (GOSTH_digest(point.data(), static_cast<int>(point.size()), nullptr, CP_GOSTH_get_sbox(), key) ==
-        nullptr)
+        nullptr) {
       return false;
+    }
     std::reverse(key, key + gosth_size);
     return true;
   }
@@ -46,8 +48,9 @@ bool hash_into(uint8_t* key, VkoHash hash, ByteView point) {
 /// Why the two records cannot agree; nothing when they can.
 std::optional<Reason> mismatch(const EVP_PKEY* own, const EVP_PKEY* peer) {
   if (own == nullptr || peer == nullptr) return Reason::null_parameter;
-  if (own->type != Nid::gost3410_2012_256 && own->type != Nid::gost3410_2012_512)
+  if (own->type != Nid::gost3410_2012_256 && own->type != Nid::gost3410_2012_512) {
     return Reason::unknown_algorithm;
+  }
   const ECGOST* own_key = key_in<ECGOST>(own);
   const ECGOST* peer_key = key_in<ECGOST>(peer);
   if (peer->type != own->type || own_key == nullptr || peer_key == nullptr ||
@@ -65,8 +68,9 @@ int vko_2012(const Failure& fail, VkoHash hash, const EVP_PKEY* own, const EVP_P
   if (ukm_length < 0 || ukm_length > max_ukm_size) return fail(Reason::invalid_parameter);
 
   const Owned<ECDH> ecdh{ECGOST_dup_ECDH(key_in<ECGOST>(own))};
-  if (!vko(ecdh.get(), key_in<ECGOST>(peer)->Q(), bytes_at(ukm, ukm_length), hash, output))
+  if (!vko(ecdh.get(), key_in<ECGOST>(peer)->Q(), bytes_at(ukm, ukm_length), hash, output)) {
     return fail(Lib::bn);
+  }
   return 1;
 }
 

@@ -79,8 +79,9 @@ DH* R3410_dup_DH(const GOSTS* source) {
   key->g = copy_of(source->a.get());
   key->length = key->q ? ::BN_num_bits(key->q.get()) : 0;
   key->pub_key = copy_of(source->y.get());
-  if (!source->opaque_mac && usable_exponent(source->x.get()))
+  if (!source->opaque_mac && usable_exponent(source->x.get())) {
     key->priv_key.reset(BN_dup_masked(source->x.get()));
+  }
   return key.release();
 }
 

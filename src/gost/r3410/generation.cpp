@@ -147,8 +147,9 @@ Owned<BIGNUM> Procedures::first_multiplier(const BIGNUM* q, int bits) {
 /// Demytko's theorem: 2^(p - 1) = 1 and 2^N != 1 modulo p. Trial division spares most of the powers.
 bool Procedures::R3410_test_prime(const BIGNUM* p, const BIGNUM* multiplier) {
   report(GenerationStage::candidate);
-  if (std::ranges::any_of(small_primes, [p](BN_ULONG prime) { return ::BN_mod_word(p, prime) == 0; }))
+  if (std::ranges::any_of(small_primes, [p](BN_ULONG prime) { return ::BN_mod_word(p, prime) == 0; })) {
     return false;
+  }
   report(GenerationStage::test);
 
   const Modulo modulo_p{p};

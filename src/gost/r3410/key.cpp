@@ -83,8 +83,9 @@ int CP_R3410_size(const GOSTS* key) { return size_in(SignatureForm::cryptopro, k
 
 int R3410_generate_pubkey(GOSTS* key) {
   const Failure fail{Lib::r3410, R3410Function::R3410_generate_pubkey};
-  if (key == nullptr || !key->has_parameters() || !key->x || key->opaque_mac)
+  if (key == nullptr || !key->has_parameters() || !key->x || key->opaque_mac) {
     return fail(Reason::internal_error);
+  }
 
   const Owned<BIGNUM> x{BN_unmask(key->x.get())};
   if (!x) return fail(Reason::internal_error);

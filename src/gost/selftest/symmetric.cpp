@@ -28,11 +28,13 @@ bool cipher_gives(GOSTE& context, ByteView input, std::string_view answer, size_
   std::array<uint8_t, known::ramp.size()> output{};
   for (const ByteView piece : {input.first(first), input.subspan(first)}) {
     uint8_t* out = output.data() + (piece.data() - input.data());
-    if (!piece.empty() && !GOSTE_update(&context, piece.data(), out, static_cast<int>(piece.size())))
+    if (!piece.empty() && !GOSTE_update(&context, piece.data(), out, static_cast<int>(piece.size()))) {
       return false;
+    }
   }
-  if (context.mode == GosteMode::mac && !GOSTE_mac_final(&context, output.data(), goste_mac_bits))
+  if (context.mode == GosteMode::mac && !GOSTE_mac_final(&context, output.data(), goste_mac_bits)) {
     return false;
+  }
   return is_answer(output.data(), answer);
 }
 

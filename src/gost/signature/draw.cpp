@@ -30,8 +30,9 @@ bool is_in_range(ByteView value, ByteView bound) {
 bool draw_below(MutableByteView value, ByteView bound, RandomSource source) {
   const Failure fail{Lib::bn, BnFunction::BN_rand_bytes};
   const size_t top = std::ranges::find_if(bound, std::identity{}) - bound.begin();
-  if (top == bound.size() || (top + 1 == bound.size() && bound[top] == 1))
+  if (top == bound.size() || (top + 1 == bound.size() && bound[top] == 1)) {
     return fail(Reason::invalid_parameter);
+  }
 
   const int length = std::ssize(value);
   for (int attempt = 0; attempt < max_attempts && source(value.data(), length) == length; ++attempt) {

@@ -97,8 +97,9 @@ int ECGOST_sign_digest(PSE* pse, CurveId curve_id, const uint8_t* opaque_key, co
 
   const Owned<ECGOST> key = unwrapped_key(curve.get(), opaque_key, pse);
   if (!key) return fail();
-  if (!ECGOST_sign(Nid::undef, key.get(), hash, gosth_size, sig, sig_length))
+  if (!ECGOST_sign(Nid::undef, key.get(), hash, gosth_size, sig, sig_length)) {
     return fail(Reason::internal_error);
+  }
   return 1;
 }
 
@@ -110,8 +111,9 @@ int ECGOST_generate_key(PSE* pse, CurveId curve_id, uint8_t* opaque_key, uint8_t
   }
   const Owned<ECURVE> curve{ECGOST_init(curve_id)};
   const Owned<ECGOST> key = new_key_on(curve.get());
-  if (!key || !ECGOST_DH_check() || !ECGOST_key_pair_generation(key.get()))
+  if (!key || !ECGOST_DH_check() || !ECGOST_key_pair_generation(key.get())) {
     return generation_failure(Lib::ecgost);
+  }
 
   if (!ECGOST_encrypt_opaque(key.get(), pse) || !give_out_point(key->Q(), public_key, public_length, flags) ||
       !get_protected_form(*key, mutable_bytes_at(opaque_key, opaque_size))) {
@@ -145,8 +147,9 @@ int ECGOST_DH_generate_key(ECDH* ecdh, PSE* pse, const uint8_t* opaque_key, cons
   ecdh->shared_secret = nullptr;
   const bool pair_given = opaque_key != nullptr && public_key != nullptr;
   if (pair_given && !load_pair(*ecdh, pse, opaque_key, public_key, public_length)) return fail();
-  if (!ECDH_generate_key(ecdh) || !give_out_point(ecdh->public_point.get(), out, out_length, flags))
+  if (!ECDH_generate_key(ecdh) || !give_out_point(ecdh->public_point.get(), out, out_length, flags)) {
     return fail();
+  }
   return 1;
 }
 

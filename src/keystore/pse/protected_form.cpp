@@ -21,15 +21,17 @@ bool run_ecb(Direction direction, ByteView in, uint8_t* out, const ClearKey& key
 
 std::optional<StoredMac> mac_of(ByteView data, const uint8_t* key, const uint8_t* sbox) {
   StoredMac mac;
-  if (!GOSTE_mac(nullptr, data.data(), static_cast<int>(data.size()), key, sbox, mac.data()))
+  if (!GOSTE_mac(nullptr, data.data(), static_cast<int>(data.size()), key, sbox, mac.data())) {
     return std::nullopt;
+  }
   return mac;
 }
 
 int PSE_encrypt(const uint8_t* in, uint8_t* out, int length, GOSTE_KEY* key, const uint8_t* sbox) {
   const Failure fail{Lib::pse, PseFunction::PSE_encrypt32};
-  if (in == nullptr || out == nullptr || length <= 0 || key == nullptr || sbox == nullptr)
+  if (in == nullptr || out == nullptr || length <= 0 || key == nullptr || sbox == nullptr) {
     return fail(Lib::pse);
+  }
   const ClearKey clear_key{*key};
   if (!clear_key) return fail(Lib::pse);
   renew_mask(*key);
@@ -43,16 +45,18 @@ int PSE_encrypt(const uint8_t* in, uint8_t* out, int length, GOSTE_KEY* key, con
 
 int PSE_decrypt(const uint8_t* in, uint8_t* out, int length, GOSTE_KEY* key, const uint8_t* sbox) {
   const Failure fail{Lib::pse, PseFunction::PSE_decrypt32};
-  if (in == nullptr || out == nullptr || length <= 0 || key == nullptr || sbox == nullptr)
+  if (in == nullptr || out == nullptr || length <= 0 || key == nullptr || sbox == nullptr) {
     return fail(Lib::pse);
+  }
   const ClearKey clear_key{*key};
   if (!clear_key) return fail(Lib::pse);
   renew_mask(*key);
 
   // One damaged block leaves the others decrypting well, so nothing is given out before the check.
   SecretBytes value(length);
-  if (!run_ecb(Direction::decrypt, bytes_at(in, length), value.data(), clear_key, sbox))
+  if (!run_ecb(Direction::decrypt, bytes_at(in, length), value.data(), clear_key, sbox)) {
     return fail(Lib::pse);
+  }
   const auto mac = mac_of(value, clear_key.data(), sbox);
   if (!mac) return fail(Lib::pse);
   if (!equal_in_constant_time(*mac, bytes_at(in + length, goste_mac_size))) {

@@ -26,8 +26,9 @@ Owned<PSE> generate(const char* path, uint8_t* masks, int* masks_length, uint8_t
   if (sbox == nullptr || RAND_bytes(key.data(), goste_key_size) != goste_key_size) return fail(Lib::pse);
 
   Owned<PSE> pse = make_pse(sbox);
-  if (!GOSTE_KEY_init(&pse->master_key, key.data()) || !PSE_generate_kek(pse.get(), protected_kek))
+  if (!GOSTE_KEY_init(&pse->master_key, key.data()) || !PSE_generate_kek(pse.get(), protected_kek)) {
     return nullptr;
+  }
   if (!PSE_save_mkey(path, key.data(), masks, masks_length, sbox)) return fail(Lib::pse);
   return pse;
 }

@@ -129,8 +129,9 @@ TEST(EcgostSignature, ReducesLongNumbersAndSignsAZeroDigestAsOne) {
     return to_hex(made);
   };
   const std::string& k = answer.text("k");
-  for (const std::string& zero : {std::string(64, '0'), q, std::string{}})
+  for (const std::string& zero : {std::string(64, '0'), q, std::string{}}) {
     EXPECT_EQ(signature(k, zero), signature(k, "01"));
+  }
   for (const std::string& multiple : {q, q + q}) {
     key->d.reset(new MaskedNumber{from_hex(multiple + answer.text("d"))});
     EXPECT_EQ(signature(multiple + k, multiple + answer.text("e")), answer.text("r") + answer.text("s"));
@@ -291,8 +292,9 @@ TEST(EcgostSignature, ThreadsShareAKeyAndNeverANonce) {
       threads.emplace_back([&] {
         signature = sign(raw_form, key.get(), any_digest);
         const Owned<ECGOST> decoded = public_key_of(curve, taken(CP_ECPOINT_point2bin(key->Q())));
-        for (const ECGOST* verifier : {key.get(), decoded.get(), key.get()})
+        for (const ECGOST* verifier : {key.get(), decoded.get(), key.get()}) {
           EXPECT_EQ(verify(raw_form, verifier, any_digest, signature), 1);
+        }
       });
     }
     threads.clear();

@@ -68,8 +68,9 @@ TEST_F(R3410Verify, AMultipleOfQIsVerifiedAsOne) {
   const Modulo modulo_q{key->q.get()};
   const Owned<BIGNUM> xr = modulo_q.product(number_in(example, "x").get(), number_in(example, "r").get());
   const std::string s_for_one = to_hex(shortest_bytes(modulo_q.sum(xr.get(), number_in(example, "k").get())));
-  for (const char* digest : {"01", "00", q.c_str()})
+  for (const char* digest : {"01", "00", q.c_str()}) {
     EXPECT_EQ(verify(0, key.get(), digest, r + s_for_one), 1);
+  }
   EXPECT_EQ(verify(0, key.get(), "02", r + s_for_one), 0);
 }
 

@@ -23,8 +23,9 @@ class Integer {
   template <class Array>
   Array as() const {
     Array array;
-    if (::BN_bn2lebinpad(get(), reinterpret_cast<uint8_t*>(&array), sizeof array) < 0)
+    if (::BN_bn2lebinpad(get(), reinterpret_cast<uint8_t*>(&array), sizeof array) < 0) {
       throw std::range_error{"wide"};
+    }
     return array;
   }
 

@@ -15,8 +15,9 @@ std::set<Integer> primes_of(int bits) {
   std::set<Integer> primes;
   for (const std::string& name : engine_curves) {
     const KnownAnswer curve = known_answers("curves.txt", name).front();
-    if (std::ssize(curve.bytes("p")) * 8 == bits)
+    if (std::ssize(curve.bytes("p")) * 8 == bits) {
       primes.insert({integer_in(curve, "p"), integer_in(curve, "q")});
+    }
   }
   return primes;
 }
@@ -26,8 +27,9 @@ template <size_t N>
 std::vector<Integer> operands_below(const Integer& bound, const Integer& m) {
   constexpr int bits = N * limb_bits;
   std::vector<Integer> landmarks{0, m, Integer::two_to(bits) - m, Integer::two_to(bits - 1)};
-  for (const int bit : {32, 64, bits / 2, bits - 64, bits - 32, bits})
+  for (const int bit : {32, 64, bits / 2, bits - 64, bits - 32, bits}) {
     landmarks.push_back(Integer::two_to(bit));
+  }
   std::vector<Integer> operands = next_to(landmarks, 1, bits);
 
   TestRandom random;
