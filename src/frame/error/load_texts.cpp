@@ -10,6 +10,8 @@
 #include "frame/error/codes/gosts.h"
 #include "frame/error/codes/kuz.h"
 #include "frame/error/codes/magma.h"
+#include "frame/error/codes/pem.h"
+#include "frame/error/codes/pkcs12.h"
 #include "frame/error/codes/pkcs7.h"
 #include "frame/error/codes/pse.h"
 #include "frame/error/codes/r3410.h"
@@ -34,7 +36,9 @@ void ERR_load_crypto_strings() {
   ERR_load_GOSTS_strings();
   ERR_load_ECGOST_strings();
   ERR_load_EVP_strings();
+  ERR_load_PEM_strings();
   ERR_load_PKCS7_strings();
+  ERR_load_PKCS12_strings();
   ERR_load_CA_strings();
   ERR_load_GOSTE_strings();
   ERR_load_PSE_strings();

@@ -7,6 +7,8 @@
 namespace tarnwell {
 
 #define TARNWELL_ASN1_FUNCTIONS(X)                     \
+  X(107, ASN1_d2i_bio)                                 \
+  X(111, ASN1_i2d_bio)                                 \
   X(114, ASN1_sign)                                    \
   X(117, ASN1_TYPE_get_octetstring_oid, nullptr)       \
   X(145, d2i_PrivateKey)                               \
@@ -23,14 +25,18 @@ namespace tarnwell {
   X(238, d2i_ECGOST_FIELD_ID, nullptr)                 \
   X(240, d2i_ECGOSTparams, "D2I_ECGOSTPARAMS")         \
   X(241, d2i_ECGOSTPrivateKey, "D2I_ECGOSTPRIVATEKEY") \
-  X(242, d2i_ECGOSTPublicKey, "D2I_ECGOSTPUBLICKEY")
+  X(242, d2i_ECGOSTPublicKey, "D2I_ECGOSTPUBLICKEY")   \
+  X(280, PKCS5_pbe_set)                                \
+  X(281, PKCS5_pbe2_set)
 TARNWELL_ERROR_CODES(Asn1Function, TARNWELL_ASN1_FUNCTIONS);
 
-#define TARNWELL_ASN1_REASONS(X)                             \
-  X(106, bad_type, "bad type")                               \
-  X(110, data_is_wrong, "data is wrong")                     \
-  X(137, parsing, "parsing")                                 \
-  X(150, unknown_public_key_type, "unknown public key type") \
+#define TARNWELL_ASN1_REASONS(X)                                     \
+  X(106, bad_type, "bad type")                                       \
+  X(110, data_is_wrong, "data is wrong")                             \
+  X(115, error_setting_cipher_params, "error setting cipher params") \
+  X(135, not_enough_data, "not enough data")                         \
+  X(137, parsing, "parsing")                                         \
+  X(150, unknown_public_key_type, "unknown public key type")         \
   X(153, unsupported_public_key_type, "unsupported public key type")
 TARNWELL_ERROR_CODES(Asn1Reason, TARNWELL_ASN1_REASONS);
 

@@ -15,7 +15,9 @@ namespace tarnwell {
   X(112, EVP_PKEY_new)                      \
   X(113, EVP_SignFinal)                     \
   X(114, EVP_VerifyFinal)                   \
+  X(115, PKCS5_PBE_keyivgen)                \
   X(116, PKCS5_v2_PBE_keyivgen)             \
+  X(117, EVP_PBE_CipherInit)                \
   X(118, EVP_PKEY_encrypt_opaque)           \
   X(119, EVP_PKEY_decrypt_opaque)           \
   X(120, EVP_PKEY_generate_pubkey)          \
@@ -41,6 +43,8 @@ TARNWELL_ERROR_CODES(EvpFunction, TARNWELL_EVP_FUNCTIONS);
   X(114, no_sign_function, "no sign function configured")                        \
   X(115, no_verify_function, "no verify function configured")                    \
   X(116, unknown_broken_type, "pkcs8 unknown broken type")                       \
+  X(117, unknown_pbe_algorithm, "unknown pbe algorithm")                         \
+  X(118, keygen_failure, "keygen failure")                                       \
   X(119, unsupported_cipher, "unsupported cipher")                               \
   X(120, unsupported_key_length, "unsupported keylength")                        \
   X(121, unsupported_key_derivation, "unsupported key derivation function")      \
