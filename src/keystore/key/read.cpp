@@ -1,9 +1,12 @@
 #include "keystore/key/read.h"
 
+#include "frame/encoding/password.h"
+#include "frame/encoding/stream.h"
 #include "frame/error/codes/evp.h"
 #include "frame/error/failure.h"
 #include "gost/key/forms.h"
-#include "gost/key/pkcs8.h"
+#include "gost/pbe/pkcs8.h"
+#include "gost/pem/private_key.h"
 #include "keystore/pse/key_record.h"
 
 namespace tarnwell {
@@ -14,10 +17,10 @@ constexpr Failure fail_reading{Lib::evp, EvpFunction::EVP_PKEY_read_buffer};
 /// GOST R 34.10-94, 4.
 constexpr int max_r3410_bits = 1024;
 
-template <class T>
-Owned<T> try_form(T* (*d2i)(T**, const uint8_t**, long), ByteView data) {
-  const uint8_t* in = data.data();
-  return Owned<T>{d2i(nullptr, &in, std::ssize(data))};
+Owned<EVP_PKEY> read_encrypted(const X509_SIG& encrypted, pem_password_cb* callback, void* user_data) {
+  if (callback == nullptr) return fail_reading(EvpReason::no_password_callback);
+  const Owned<BUFFER> password = ask_password(callback, user_data, PasswordUse::reading);
+  return password ? decrypt_private_key(encrypted, password->bytes()) : nullptr;
 }
 
 Owned<EVP_PKEY> read_own_form(ByteView data) {
@@ -31,11 +34,19 @@ Owned<EVP_PKEY> read_own_form(ByteView data) {
   return nullptr;
 }
 
-Owned<EVP_PKEY> read_any_form(ByteView data, pem_password_cb*, void*) {
+Owned<EVP_PKEY> read_any_form(ByteView data, pem_password_cb* callback, void* user_data) {
+  if (const Owned<X509_SIG> encrypted{decode_der(::d2i_X509_SIG, nullptr, data)}) {
+    return read_encrypted(*encrypted, callback, user_data);
+  }
+
   ERR_clear_error();
-  if (const auto info = try_form(d2i_PKCS8_PRIV_KEY_INFO, data))
+  if (const Owned<PKCS8_PRIV_KEY_INFO> info{decode_der(d2i_PKCS8_PRIV_KEY_INFO, nullptr, data)}) {
     return Owned<EVP_PKEY>{EVP_PKCS82PKEY(info.get())};
-  return read_own_form(data);
+  }
+  if (Owned<EVP_PKEY> key = read_own_form(data)) return key;
+
+  ERR_clear_error();
+  return Owned<EVP_PKEY>{PEM_read_bio_PrivateKey(stream_of(data).get(), nullptr, callback, user_data)};
 }
 
 }  // namespace

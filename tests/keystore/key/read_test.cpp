@@ -51,6 +51,39 @@ TEST(KeyReader, OpensAnOpaqueKeyWithItsPseOrLeavesItOpaque) {
   }
 }
 
+template <int answer>
+int give_secret(char* destination, int size, int use, void*) {
+  EXPECT_EQ(std::pair(size, use), std::pair(1024, 0));
+  std::ranges::copy(std::string_view{"secret"}, destination);
+  return answer;
+}
+
+TEST(KeyReader, OpensOpenSslsEncryptedAndPemForms) {
+  const std::string plain = standard_pkcs8(6);
+  const std::pair<std::string, int> cases[] = {
+      {"pkcs8 -topk8 -outform DER -v2 des3 -v2prf hmacWithSHA1", 4},
+      {"pkcs8 -topk8 -outform DER -v1 PBE-SHA1-3DES", 4},
+      {"pkcs8 -topk8 -v2 aes256 -v2prf hmacWithSHA1", 4},
+      {"pkey -traditional -des3", 1},
+  };
+  for (const auto& [command, format] : cases) {
+    SCOPED_TRACE(command);
+    const std::string hex = openssl(command + " -inform DER -passout pass:secret", plain);
+    const Owned<EVP_PKEY> key = read(hex, nullptr, give_secret<6>);
+    ASSERT_EQ(pkcs8_of(key.get()), plain);
+    EXPECT_EQ(number_of(key->source_format), format);
+
+    for (pem_password_cb* callback : {give_secret<5>, give_secret<-1>, give_secret<1025>}) {
+      EXPECT_FALSE(read(hex, nullptr, callback));
+      EXPECT_EQ(take_errors().back(), (std::array{6, 122, 13}));
+    }
+    EXPECT_FALSE(read(hex));
+    EXPECT_EQ(take_errors() == (Errors{{6, 122, 129}, {6, 122, 13}}), hex.starts_with("30"));
+  }
+  EXPECT_EQ(number_of(read(openssl("pkey -inform DER", plain))->source_format), 3);
+  EXPECT_EQ(take_errors(), (Errors{{6, 120, 16}}));
+}
+
 TEST(KeyReader, RefusesEveryTruncation) {
   const Owned<EVP_PKEY> key = gost_record(181);
   for (const std::string& hex : {pkcs8_of(key.get()), encoded(i2d_PrivateKey, key.get())}) {
