@@ -1,7 +1,11 @@
 // Open PSEs whose keys a test knows.
 #pragma once
 
+#include <string>
+
+#include "keystore/pse/pse31.h"
 #include "keystore/pse/wrap.h"
+#include "support/hex.h"
 
 namespace tarnwell {
 
@@ -11,6 +15,11 @@ inline Owned<PSE> pse_with_key(ByteView key, SboxId sbox_id = SboxId::cryptopro_
   GOSTE_KEY_init(&pse->master_key, key.data());
   GOSTE_KEY_init(&pse->kek, key.data());
   return pse;
+}
+
+inline std::string fingerprint_of(PSE* pse) {
+  const Owned<BUFFER> fingerprint{PSE31_finger_print(pse)};
+  return fingerprint ? to_hex(fingerprint->bytes()) : "(null)";
 }
 
 /// The protected form under the KEK; empty on failure.

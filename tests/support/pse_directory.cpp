@@ -80,6 +80,14 @@ Files files_in(const std::string& directory) {
   return files;
 }
 
+std::set<int> modes_in(const std::string& directory) {
+  std::set<int> modes;
+  for (const auto& entry : fs::recursive_directory_iterator{directory}) {
+    if (entry.is_regular_file()) modes.insert(number_of(entry.status().permissions()));
+  }
+  return modes;
+}
+
 void restore_files(const std::string& directory, const Files& files) {
   fs::remove_all(directory);
   fs::create_directories(directory);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "keystore/pse/context.h"
@@ -26,6 +27,9 @@ Bytes make_old_pse_at(const std::string& directory);
 /// The content of every file in and below a directory, by relative path.
 using Files = std::map<std::string, std::string>;
 Files files_in(const std::string& directory);
+
+/// The permission bits that those files have, each combination once.
+std::set<int> modes_in(const std::string& directory);
 
 /// Makes these, with mode 0600, the only files there.
 void restore_files(const std::string& directory, const Files& files);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -75,6 +76,10 @@ bool overwrite(const std::string& path, ByteView content) {
 /// A replacement with its way back, which is made ready first: a full disk would refuse it later.
 class ReversibleReplacement {
  public:
+  ~ReversibleReplacement() {
+    if (forward_.renamed() && !kept_) back_.leave_behind();  // Unless it went back, it is the only old copy.
+  }
+
   bool prepare(const NewFile& file) {
     if (!forward_.prepare(file.path.c_str(), file.content, file.last_resort)) return false;
     is_new_ = !CADB_access(forward_.target().c_str(), F_OK);
@@ -87,11 +92,12 @@ class ReversibleReplacement {
   }
 
   bool commit() { return forward_.commit(); }
+  void keep() { kept_ = true; }
 
   void undo() {
     if (!forward_.renamed()) return;
     if (is_new_) ::unlink(forward_.target().c_str());
-    if (differs_ && !back_.commit()) back_.leave_behind();
+    if (differs_) std::ignore = back_.commit();
   }
 
  private:
@@ -99,6 +105,7 @@ class ReversibleReplacement {
   FileReplacement back_;
   bool is_new_ = false;
   bool differs_ = false;
+  bool kept_ = false;
 };
 
 }  // namespace
@@ -157,9 +164,10 @@ bool replace_together(std::span<const NewFile> files) {
   for (size_t i = 0; i < files.size(); ++i) {
     if (!replacements[i].prepare(files[i])) return false;
   }
-  if (std::ranges::all_of(replacements, &ReversibleReplacement::commit)) return true;
-  std::for_each(replacements.rbegin(), replacements.rend(), [](auto& replacement) { replacement.undo(); });
-  return false;
+  const bool committed = std::ranges::all_of(replacements, &ReversibleReplacement::commit);
+  std::for_each(replacements.rbegin(), replacements.rend(),
+                std::mem_fn(committed ? &ReversibleReplacement::keep : &ReversibleReplacement::undo));
+  return committed;
 }
 
 }  // namespace tarnwell

@@ -40,7 +40,6 @@ bool join_sbox(const uint8_t* record, uint8_t* sbox) {
 
 /// Loads `key`, masked, and returns the file's content, which holds at least one share.
 std::optional<SecretBytes> load_shares(const char* path, GOSTE_KEY& key, const uint8_t* sbox) {
-  GOSTE_KEY_destroy(&key);
   SecretBytes content(share_block_size(UINT8_MAX));
   const int length = PSE30_read_file(path, content.data(), static_cast<int>(content.size()));
   if (length < share_block_size(1)) return load_failure(Lib::pse);
@@ -153,6 +152,7 @@ int PSE_gk_backup(const char* path) {
 }
 
 int PSE_load_mkey_old(const char* path, GOSTE_KEY* key, uint8_t* first_share, const uint8_t* sbox) {
+  GOSTE_KEY_destroy(key);
   if (key == nullptr || first_share == nullptr) return load_failure(Lib::pse);
   const auto block = load_shares(path, *key, sbox);
   if (!block) return 0;

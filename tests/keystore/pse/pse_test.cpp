@@ -28,11 +28,6 @@ std::vector<KnownAnswer> answers(const char* section) {
   return known_answers("gost28147-ecb-mac-by-sbox.txt", section);
 }
 
-std::string fingerprint_of(PSE* pse) {
-  const Owned<BUFFER> fingerprint{PSE31_finger_print(pse)};
-  return fingerprint ? to_hex(fingerprint->bytes()) : "(null)";
-}
-
 class Pse : public testing::Test {
  protected:
   TestRandom random;
