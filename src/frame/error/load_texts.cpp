@@ -11,6 +11,7 @@
 #include "frame/error/codes/kuz.h"
 #include "frame/error/codes/magma.h"
 #include "frame/error/codes/pem.h"
+#include "frame/error/codes/pkcs11.h"
 #include "frame/error/codes/pkcs12.h"
 #include "frame/error/codes/pkcs7.h"
 #include "frame/error/codes/pse.h"
@@ -39,6 +40,7 @@ void ERR_load_crypto_strings() {
   ERR_load_PEM_strings();
   ERR_load_PKCS7_strings();
   ERR_load_PKCS12_strings();
+  ERR_load_PKCS11_strings();
   ERR_load_CA_strings();
   ERR_load_GOSTE_strings();
   ERR_load_PSE_strings();
