@@ -4,10 +4,12 @@
 
 #include "frame/asn1/string.h"
 #include "frame/base/lock.h"
+#include "frame/error/codes/cadb.h"
 #include "frame/error/codes/evp.h"
 #include "frame/error/codes/x509.h"
 #include "frame/error/failure.h"
 #include "frame/object/registry.h"
+#include "gost/evp/gost_digests.h"
 #include "gost/key/forms.h"
 #include "gost/key/members.h"
 
@@ -118,6 +120,13 @@ int EVP_PKEY_get_keyid(EVP_PKEY* key, const EVP_MD* digest, uint8_t* output, int
   const ByteView value = bytes_of(*info->public_key);
   if (!EVP_Digest(value.data(), value.size(), output, length, digest)) return fail(Lib::evp);
   return 1;
+}
+
+BUFFER* EVP_PKEY_get_finger_print(EVP_PKEY* key) {
+  const Failure fail{Lib::cadb, CadbFunction::FINGER_PRINT_get};
+  Owned<BUFFER> fingerprint = make_buffer(EVP_rus_hash()->md_size);
+  if (!EVP_PKEY_get_keyid(key, EVP_rus_hash(), fingerprint->data, nullptr)) return fail(Lib::cadb);
+  return fingerprint.release();
 }
 
 }  // namespace tarnwell

@@ -38,4 +38,7 @@ EVP_PKEY* X509_PUBKEY_get(const X509_PUBKEY* info);
 /// `length` may be null.
 int EVP_PKEY_get_keyid(EVP_PKEY* key, const EVP_MD* digest, uint8_t* output, int* length);
 
+/// That digest with `EVP_rus_hash`, and so REVERSED.
+BUFFER* EVP_PKEY_get_finger_print(EVP_PKEY* key);
+
 }  // namespace tarnwell

@@ -21,6 +21,8 @@ namespace tarnwell {
   X(224, d2i_R3410PublicKey, "D2I_R3410PUBLICKEY")     \
   X(225, i2d_R3410params, "I2D_R3410PARAMS")           \
   X(227, i2d_R3410PublicKey, "I2D_R3410PUBLICKEY")     \
+  X(232, GOSTS_GetPrivateKey, nullptr)                 \
+  X(233, GOSTS_GetParameters, nullptr)                 \
   X(237, d2i_ECGOST_CURVE, nullptr)                    \
   X(238, d2i_ECGOST_FIELD_ID, nullptr)                 \
   X(240, d2i_ECGOSTparams, "D2I_ECGOSTPARAMS")         \

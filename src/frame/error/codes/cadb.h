@@ -21,6 +21,7 @@ namespace tarnwell {
   X(111, PKCS10_split)                   \
   X(114, PKCS10_read_bio)                \
   X(115, unnamed, nullptr)               \
+  X(115, PKEY_get, nullptr)              \
   X(116, PKCS10_read_file)               \
   X(117, PKEY_PARAMS_new)                \
   X(118, R3410_PARAMS_read_bio)          \
@@ -30,6 +31,7 @@ namespace tarnwell {
   X(122, R3410_PARAMS_read_buffer)       \
   X(123, DSA_PARAMS_read_buffer)         \
   X(126, copy_file_block, nullptr)       \
+  X(126, PKEY_PARAMS_get, nullptr)       \
   X(127, PKEY_PARAMS_read_buffer)        \
   X(128, PKEY_PARAMS_read_file)          \
   X(129, PKEY_PARAMS_generate)           \

@@ -1,0 +1,13 @@
+// The forms in which objects are read and written.
+#pragma once
+
+namespace tarnwell {
+
+enum class Format : int {
+  detect = 0,  ///< For reading only.
+  der = 1,
+  pem = 2,
+  text = 5,  ///< For writing only.
+};
+
+}  // namespace tarnwell
