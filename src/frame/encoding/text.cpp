@@ -56,9 +56,11 @@ BUFFER* BUFFER_from_base64(BUFFER* buffer) {
 BUFFER* BUFFER_pem2oneline(BUFFER* buffer) {
   if (buffer == nullptr || buffer->data == nullptr) return buffer;
 
-  const MutableByteView text = mutable_bytes_at(buffer->data, std::strlen(buffer->c_str()));
+  const MutableByteView text = buffer->mutable_bytes().first(std::strlen(buffer->c_str()));
   const auto removed = std::ranges::remove_if(text, [](uint8_t c) { return c == '\n' || c == '\r'; });
-  buffer->resize(text.size() - removed.size());
+  if (removed.empty()) return buffer;
+  std::ranges::copy(buffer->bytes().subspan(text.size()), removed.begin());
+  buffer->resize(buffer->length - removed.size());
   return buffer;
 }
 

@@ -10,7 +10,7 @@ namespace tarnwell {
 BUFFER* BUFFER_to_base64(BUFFER* buffer);
 BUFFER* BUFFER_from_base64(BUFFER* buffer);
 
-/// Removes the line ends in place, and returns `buffer`. The text ends at its first zero byte.
+/// Removes the line ends in place, and returns `buffer`. What follows a zero byte stays as it is.
 BUFFER* BUFFER_pem2oneline(BUFFER* buffer);
 
 /// From one or more pairs of digits in either case; colons are ignored. A length below 1 means up to the

@@ -37,7 +37,7 @@ bool iterate_hash(const KdfParameters& parameters, ByteView first, ByteView seco
   return succeeded;
 }
 
-/// Unlike a copy of the whole context, this spares the state that is about to be replaced.
+/// The HMAC of the two parts. It copies only the two states that one message needs.
 bool hmac(const HMAC_CTX& keyed, ByteView first, ByteView second, Hash& mac) {
   HMAC_CTX context{.inner = {}, .outer = keyed.outer, .working = keyed.inner};
   return HMAC_Update(&context, first.data(), first.size()) &&
@@ -59,7 +59,7 @@ bool pbkdf2_block(const KdfParameters& parameters, const HMAC_CTX& keyed, uint32
   return true;
 }
 
-/// Empty for a character that UTF-16 cannot hold.
+/// Empty on failure.
 SecretBytes bmp_string(ByteView password) {
   const LibcryptoErrorScope scope;
   int length = 0;

@@ -76,10 +76,11 @@ std::optional<DekInfo> read_headers(std::string_view text) {
   if (take_until(text, '\n') != encrypted) return fail(PemReason::not_encrypted);
   if (!take_prefix(text, dek_info)) return fail(PemReason::not_dek_info);
 
-  const EVP_CIPHER* cipher = EVP_get_cipherbyname(std::string{take_until(text, ',')}.c_str());
+  std::string_view line = take_until(text, '\n');
+  const EVP_CIPHER* cipher = EVP_get_cipherbyname(std::string{take_until(line, ',')}.c_str());
   if (!is_usable(cipher)) return fail(PemReason::unsupported_encryption);
 
-  Owned<BUFFER> iv{BUFFER_hex2bin(std::string{take_until(text, '\n')}.c_str(), 0)};
+  Owned<BUFFER> iv{BUFFER_hex2bin(std::string{line}.c_str(), 0)};
   if (!iv || iv->length != cipher->iv_len) return fail(PemReason::bad_iv_chars);
   return DekInfo{cipher, std::move(iv)};
 }

@@ -1,8 +1,8 @@
 // Any object as a PEM block, in the clear or under a password.
 //
 // The encryption is the old one that the headers "Proc-Type" and "DEK-Info" announce. Its key is a single
-// round of MD5, so PKCS #8 protects a key far better. It takes any cipher that has an IV, and records no
-// S-box: the CryptoPro and TC26 ciphers use their default.
+// round of MD5, so PKCS #8 protects a key far better. It takes any cipher that has an IV and is found by its
+// name, and records no S-box: the CryptoPro and TC26 ciphers use their default.
 #pragma once
 
 #include "frame/encoding/armour.h"
