@@ -56,12 +56,10 @@ BUFFER* BUFFER_from_base64(BUFFER* buffer) {
 BUFFER* BUFFER_pem2oneline(BUFFER* buffer) {
   if (buffer == nullptr || buffer->data == nullptr) return buffer;
 
-  const MutableByteView text = buffer->mutable_bytes().first(std::strlen(buffer->c_str()));
-  const auto removed = std::ranges::remove_if(text, [](uint8_t c) { return c == '\n' || c == '\r'; });
-  if (removed.empty()) return buffer;
-  std::ranges::copy(buffer->bytes().subspan(text.size()), removed.begin());
-  buffer->resize(buffer->length - removed.size());
-  return buffer;
+  SecretBytes line{buffer->data, buffer->data + buffer->length};
+  const auto end = std::ranges::find(line, 0);
+  line.erase(std::remove_if(line.begin(), end, [](uint8_t c) { return c == '\n' || c == '\r'; }), end);
+  return replace_content(*buffer, line);
 }
 
 BUFFER* BUFFER_hex2bin(const char* text, int length) {
