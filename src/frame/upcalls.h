@@ -1,6 +1,7 @@
 // The few calls from the frame into the layers above it, which define them.
 #pragma once
 
+#include "frame/file/directory.h"
 #include "frame/random/rand_lib.h"
 
 namespace tarnwell {
@@ -36,5 +37,29 @@ int PSE_pseudo_rand_init_hardware(const RandType* types);
 
 /// Cleans up and removes the current generator, if any.
 void PSE_rand_close();
+
+// keystore/token/files.cpp
+
+/// Calls back with "prefix/id" for each object of the kind in `flags` that lies directly in `directory` or,
+/// if recursive, anywhere on the token. Objects without an id are passed over.
+int pkcs11_by_dir(const char* directory, WalkFlag flags, WalkCallback callback, void* user_data);
+
+/// 1 when a public key or a certificate has that id or lies below it. Needs no login, and empties the error
+/// queue.
+int pkcs11_file_exists(const char* path);
+
+/// Destroys the key pair with that id or, when no private key has it, the certificates. Finding neither is
+/// success.
+int pkcs11_file_destroy(const char* path);
+
+// keystore/token/queries.cpp
+
+/// What the functions of frame/file/token.h do for a token path.
+int pkcs11_logout(const char* path);
+int pkcs11_change_pin(const char* path, const char* old_pin, const char* new_pin);
+int pkcs11_pin_required(const char* path);
+int pkcs11_get_label(const char* path, char* destination, int* size);
+int pkcs11_get_id(const char* path, char* destination, int* size);
+int pkcs11_get_slot_name(const char* path, char* destination, int* size);
 
 }  // namespace tarnwell

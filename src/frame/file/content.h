@@ -29,7 +29,7 @@ int BUFFER_write_file(const char* path, const BUFFER* buffer);
 int CADB_copy_file(const char* source, const char* target, int exclusive);
 
 /// Overwrites the file with zeros, waits for the disk and unlinks it. A symbolic link is only unlinked, and
-/// a missing file counts as erased. A token path never reaches a local file.
+/// a missing file counts as erased. A token path goes to `pkcs11_file_destroy`, and never to a local file.
 int CADB_erase_file_ex(const char* path, FileFlag flags, void* callback_data);
 int CADB_erase_file(const char* path);
 

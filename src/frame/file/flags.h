@@ -20,6 +20,15 @@ TARNWELL_FLAGS(FileFlag);
 enum class WalkFlag : int32_t {
   none = 0,
   recursive = 0x01,
+
+  // What to list on a token. Of several, the first in this order counts.
+  private_keys = 0x04,  ///< Logs in.
+  public_keys = 0x20,
+  certificates = 0x40,
+  user_certificates = 0x08,
+  authority_certificates = 0x10,
+
+  callback_data = 0x80,  ///< The user data of the walk is also that of the token's PIN callback.
 };
 TARNWELL_FLAGS(WalkFlag);
 

@@ -40,6 +40,7 @@ enum class PseFlag : uint32_t {
   always_read_parts = 2,  ///< From a token, even when a generator runs.
   raw = 4,                ///< The parts travel as they are stored; a read gives a PSE without keys.
   stored_random = 8,      ///< The random state is given and written as it is held, not made afresh.
+  every_part = 16,        ///< A write or an erase fails when a part does, even on a token that needs none.
 };
 TARNWELL_FLAGS(PseFlag);
 
