@@ -23,10 +23,6 @@ bool is_on_token(const PSE* pse) {
   return pse != nullptr && pse->path && is_pkcs11_token(pse->path->c_str());
 }
 
-Owned<BUFFER> copy_or_null(const void* bytes, int length) {
-  return bytes == nullptr ? nullptr : make_buffer(bytes_or_text_at(bytes, length));
-}
-
 /// Runs `body` under the context's lock.
 int change(PKEY_CTX* ctx, CadbFunction function, auto body) {
   if (ctx == nullptr) return Failure{Lib::cadb, function}(Reason::internal_error);

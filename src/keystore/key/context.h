@@ -25,8 +25,8 @@ struct PKEY_CTX_METHOD {
 
 /// The method that keeps them in files, under the PSE.
 ///
-/// It reads the buffer, else the path, else the PSE's first key file. It writes only to the path, as a
-/// `FileReplacement` does; a failed write leaves the old file. A password wins over the callback.
+/// It reads the buffer, else the path, else the PSE's first key file. It writes only to the path, through
+/// `replace_together`, so no failure or crash loses the old key. A password wins over the callback.
 const PKEY_CTX_METHOD* PKEY_CTX_get_default_method();
 
 /// For keys on a token; the default method ignores them.

@@ -20,10 +20,6 @@ constexpr Failure fail_access{Lib::cadb, CadbFunction::PKEY_get};
 /// The room that a writer gives its callback.
 constexpr int password_room = 4096;
 
-Owned<BUFFER> copy_of_password(const void* password, int length) {
-  return password == nullptr ? nullptr : make_buffer(bytes_or_text_at(password, length));
-}
-
 Owned<BUFFER> in_utf8(const BUFFER& password) {
   return Owned<BUFFER>{convert_to_utf8(password.data, password.length)};
 }
@@ -60,7 +56,7 @@ Owned<EVP_PKEY> read_key(const void* bytes, int length, PSE* pse, pem_password_c
 /// Runs `read` with each callback under which a key may have been written with that password.
 template <class Read>
 auto read_with_password(const void* password, int length, Read read) {
-  const Owned<BUFFER> copy = copy_of_password(password, length);
+  const Owned<BUFFER> copy = copy_or_null(password, length);
   auto result = read(copy ? CADB_userdata_passwd_cb : nullptr, copy.get());
   if (result || !copy || copy->text().find('\0') == std::string_view::npos) return result;
   ERR_clear_error();
@@ -185,7 +181,7 @@ BUFFER* PKEY_get_cb(const PKEY* summary, Format format, KeyForm form, PSE* pse, 
 
 BUFFER* PKEY_get(const PKEY* summary, Format format, KeyForm form, PSE* pse, const void* password,
                  int password_length) {
-  const Owned<BUFFER> copy = copy_of_password(password, password_length);
+  const Owned<BUFFER> copy = copy_or_null(password, password_length);
   return PKEY_get_cb(summary, format, form, pse, copy ? CADB_userdata_passwd_cb : nullptr, copy.get());
 }
 

@@ -9,6 +9,11 @@
 
 namespace tarnwell {
 
+/// A copy under that rule.
+inline Owned<BUFFER> copy_or_null(const void* bytes, int length) {
+  return bytes == nullptr ? nullptr : make_buffer(bytes_or_text_at(bytes, length));
+}
+
 /// Any other value means PKCS #8 too. The CryptoPro and TC26 types have no traditional form.
 enum class KeyForm : int { pkcs8 = 0, traditional = 1 };
 
