@@ -38,6 +38,13 @@ int PSE_pseudo_rand_init_hardware(const RandType* types);
 /// Cleans up and removes the current generator, if any.
 void PSE_rand_close();
 
+// keystore/token/module.cpp
+
+/// They count the users of the PKCS #11 modules. When the last has gone, each module is unloaded as soon as
+/// no session holds it.
+void PKCS11_init();
+void PKCS11_close();
+
 // keystore/token/files.cpp
 
 /// Calls back with "prefix/id" for each object of the kind in `flags` that lies directly in `directory` or,

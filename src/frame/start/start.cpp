@@ -55,6 +55,7 @@ int CADB_close() {
 int TARN_init() {
   const std::scoped_lock lock{start_mutex};
   if (core_started) return 1;
+  PKCS11_init();
   PSE_mask_init();
   RAND_set_rand_method(nullptr);
   ECPOINT_FBW_cache_init();
@@ -65,6 +66,7 @@ int TARN_init() {
 void TARN_close() {
   const std::scoped_lock lock{start_mutex};
   if (!core_started) return;
+  PKCS11_close();
   PSE_rand_close();
   ERR_remove_state();
   ERR_free_strings();

@@ -9,13 +9,16 @@
 #include "frame/error/state.h"
 #include "frame/start/start.h"
 #include "frame/text/symset.h"
+#include "jni/token/brisel_callbacks.h"
 #include "jni/token/brisel_err.h"
+#include "keystore/token/object.h"
 
 namespace tarnwell {
 
 extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM*, void*) try {
   CADB_init();
   ERR_load_BRISEL_strings();
+  CADB_set_token_passwd_callback(token_passwd_cb);
   X509_NAME_set_insymset(SYMSET_UTF8);
   X509_NAME_set_outsymset(SYMSET_UTF8);
   return JNI_VERSION_1_6;

@@ -24,6 +24,9 @@ using PinCallback = int (*)(char* buffer, int size, int read_write, void* user_d
 /// The callback of the records made from now on.
 void PKCS11_set_default_password_callback(PinCallback callback);
 
+/// The same.
+void CADB_set_token_passwd_callback(PinCallback callback);
+
 struct PKCS11_OBJECT {
   ~PKCS11_OBJECT();
 
