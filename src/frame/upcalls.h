@@ -59,6 +59,14 @@ int pkcs11_file_exists(const char* path);
 /// success.
 int pkcs11_file_destroy(const char* path);
 
+// keystore/token/path.cpp
+
+/// 1 when the module that the path names can be loaded. Empties the error queue.
+int pkcs11_inited(const char* path);
+
+/// `pkcs11_token_present` without the slot.
+int pkcs11_token_inserted(const char* path);
+
 // keystore/token/queries.cpp
 
 /// What the functions of frame/file/token.h do for a token path.

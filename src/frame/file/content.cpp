@@ -13,6 +13,7 @@
 #include "frame/file/directory.h"
 #include "frame/file/path.h"
 #include "frame/file/status.h"
+#include "frame/upcalls.h"
 
 namespace tarnwell {
 namespace {
@@ -166,7 +167,7 @@ int CADB_erase_file_ex(const char* path, FileFlag, void*) { return CADB_erase_fi
 int CADB_erase_file(const char* path) {
   const Failure fail{Lib::cadb, CadbFunction::CADB_erase_file};
   const auto name = normalised_path(path);
-  if (!name || is_pkcs11_token(path) || !erase_local(*name)) {
+  if (!name || !(is_pkcs11_token(path) ? pkcs11_file_destroy(path) : erase_local(*name))) {
     return fail(Reason::internal_error).with_soft(LastError::file_io);
   }
   return 1;

@@ -10,6 +10,7 @@
 #include "frame/file/descriptor.h"
 #include "frame/file/path.h"
 #include "frame/file/status.h"
+#include "frame/upcalls.h"
 #include "ossl/owned.h"
 
 namespace tarnwell {
@@ -74,8 +75,9 @@ int CADB_rmdir_ex(const char* path, FileFlag, void*) { return CADB_rmdir(path); 
 int CADB_rmdir(const char* path) { return path != nullptr && ::rmdir(path) == 0; }
 
 int CADB_by_dir(const char* path, WalkFlag flags, WalkCallback callback, void* user_data) {
+  if (is_pkcs11_token(path)) return pkcs11_by_dir(path, flags, callback, user_data);
   const auto name = normalised_path(path);
-  if (!name || is_pkcs11_token(path)) return 0;
+  if (!name) return 0;
 
   const bool is_root = name->empty() && *path != '\0';
   FileStatus status;

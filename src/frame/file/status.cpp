@@ -7,6 +7,7 @@
 
 #include "frame/file/descriptor.h"
 #include "frame/file/path.h"
+#include "frame/upcalls.h"
 
 namespace tarnwell {
 namespace {
@@ -21,7 +22,9 @@ std::optional<FileStatus> status_of(const char* path) {
 
 int CADB_file_exists_ex(const char* path, FileFlag, void*) { return CADB_file_exists(path); }
 
-int CADB_file_exists(const char* path) { return !is_pkcs11_token(path) && CADB_access(path, F_OK); }
+int CADB_file_exists(const char* path) {
+  return is_pkcs11_token(path) ? pkcs11_file_exists(path) : CADB_access(path, F_OK);
+}
 
 int CADB_is_link(const char* path) {
   FileStatus status;

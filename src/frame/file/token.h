@@ -6,12 +6,7 @@ namespace tarnwell {
 /// Asks the user to insert the token that `path` names, and waits. Returns 0 to give up.
 using DeviceCallback = int (*)(const char* path, void* user_data);
 
-/// Puts a PIN of at most `size` bytes, in the input character set, into `buffer` and returns its length, or a
-/// negative number. It runs under `Lock::pkcs11`, so it must not wait for another thread that uses a token.
-using PinCallback = int (*)(char* buffer, int size, int read_write, void* user_data);
-
-/// Both settings belong to the process; null clears them.
-void CADB_set_token_passwd_callback(PinCallback callback);
+/// The callback of the process; null clears it.
 void CADB_set_device_request_callback(DeviceCallback callback);
 
 /// Calls back until the token is inserted, and gives 0 when the callback gives up or the module cannot be

@@ -9,6 +9,7 @@
 #include "frame/file/path.h"
 #include "gost/ecgost/by_id.h"
 #include "keystore/random/pse_rand.h"
+#include "keystore/token/pse_method.h"
 
 namespace tarnwell {
 namespace {
@@ -37,12 +38,11 @@ int change(PSE_CTX* ctx, auto body, CadbFunction function = CadbFunction::PSE_CT
   });
 }
 
-Failed refuse_argument() { return access_failure(Reason::internal_error).with(LastError::bad_argument); }
-
-/// No method reaches a token, and its path must not be taken for a directory.
 bool place_is_reachable(const PSE_CTX& ctx) {
-  return ctx.path && is_pkcs11_token(ctx.path->c_str()) ? fail_with(LastError::unsupported) : true;
+  return !ctx.path || CADB_device_present(ctx.path->c_str(), ctx.device_callback, ctx.device_user_data);
 }
+
+Failed refuse_argument() { return access_failure(Reason::internal_error).with(LastError::bad_argument); }
 
 ByteView text_at(const void* text, int length) { return bytes_or_text_at(text, length > 0 ? length : -1); }
 
@@ -128,7 +128,8 @@ PSE* PSE_CTX_get_pse(PSE_CTX* ctx) {
 int PSE_CTX_set_path(PSE_CTX* ctx, const char* path, int length) {
   return change(ctx, [&] {
     ctx->path = path_at(path, length);
-    ctx->method = PSE_CTX_get_default_method();
+    const bool is_on_token = ctx->path && is_pkcs11_token(ctx->path->c_str());
+    ctx->method = is_on_token ? PSE_CTX_pkcs11_method() : PSE_CTX_get_default_method();
   });
 }
 

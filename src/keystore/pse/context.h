@@ -1,7 +1,8 @@
 // PSE_CTX, the handle through which a PSE is made, opened, written and erased.
 //
-// Say where the PSE lives, then either generate and write it, or read it. Each call holds the context's lock,
-// so threads may share one. A null or foreign handle fails with `LastError::bad_argument`.
+// Say where the PSE lives (keystore/token/pse_method.h has what differs on a token), then either generate and
+// write it, or read it. Each call holds the context's lock, so threads may share one. A null or foreign
+// handle fails with `LastError::bad_argument`.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "frame/error/codes/cadb.h"
 #include "frame/error/failure.h"
 #include "frame/file/content.h"
+#include "frame/file/path.h"
 #include "frame/file/replacement.h"
 #include "frame/file/status.h"
 #include "keystore/random/pse_rand.h"
@@ -85,7 +86,7 @@ bool generate(PSE_CTX& ctx) {
 
 bool load_parts(PSE_CTX& ctx) {
   // All are dropped before any is loaded, so that a failure leaves no mixture of two PSEs.
-  for (PsePart* part : key_parts(ctx)) {
+  for (PsePart* part : {&ctx.master_key, &ctx.masks, &ctx.kek, &ctx.random_state}) {
     const auto file = file_of(ctx, *part);
     const bool has_place = part->path || ctx.path;
     if (part->origin && has_place && part->origin != file) hold(*part, nullptr, std::nullopt);
@@ -112,22 +113,6 @@ Owned<PSE> open_parts(const PSE_CTX& ctx) {
   return nullptr;
 }
 
-/// Brackets an access to the random state's file with the context's lock callback.
-class StateFileLock {
- public:
-  explicit StateFileLock(const PSE_CTX& ctx) : callback_{ctx.lock_callback} { tell(StateAccess::begin); }
-  ~StateFileLock() { tell(StateAccess::end); }
-  StateFileLock(const StateFileLock&) = delete;
-  StateFileLock& operator=(const StateFileLock&) = delete;
-
- private:
-  void tell(StateAccess event) const {
-    if (callback_ != nullptr) callback_(event);
-  }
-
-  StateLockCallback callback_;
-};
-
 /// What a generator is started from.
 struct StoredState {
   Owned<BUFFER> content;            ///< Null when there is none, and entropy must be gathered.
@@ -137,11 +122,12 @@ struct StoredState {
 std::optional<StoredState> find_state(const PSE_CTX& ctx) {
   const PsePart& part = ctx.random_state;
   if (part.content) return StoredState{make_buffer(part.content->bytes())};
-  if (!part.path && !ctx.path) return StoredState{};
+  const bool has_directory = ctx.path && !is_pkcs11_token(ctx.path->c_str());
+  if (!part.path && !has_directory) return StoredState{};
   const auto file = file_of(ctx, part);
   if (!file) return std::nullopt;
 
-  const StateFileLock lock{ctx};
+  const StoredStateLock lock{ctx};
   if (!CADB_file_exists_ex(file->c_str(), ctx.file_flags, pin_of(ctx))) return StoredState{nullptr, file};
   Owned<BUFFER> content = read_file(ctx, *file);
   if (!content) return std::nullopt;
@@ -151,7 +137,7 @@ std::optional<StoredState> find_state(const PSE_CTX& ctx) {
 bool renew_state(const PSE_CTX& ctx, PSE* pse, const std::string& path) {
   SecretArray<opaque_size> state;
   if (!PSE31_rand_save_state(pse, state.data())) return false;
-  const StateFileLock lock{ctx};
+  const StoredStateLock lock{ctx};
   FileReplacement file;
   return file.prepare(path.c_str(), state, LastResort::overwrite) && file.commit();
 }
@@ -241,6 +227,10 @@ bool erase(const PSE_CTX& ctx) {
 }  // namespace
 
 const PSE_CTX_METHOD* PSE_CTX_get_default_method() { return &pse_ctx_default_meth; }
+
+void hold_as_loaded(const PSE_CTX& ctx, PsePart& part, Owned<BUFFER> content) {
+  hold(part, std::move(content), file_of(ctx, part));
+}
 
 int pse31_generate(PSE_CTX* ctx) {
   return generate(*ctx) ? 1 : generate_failure(Reason::internal_error, Lib::cadb);

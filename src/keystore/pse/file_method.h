@@ -20,4 +20,25 @@ int pse31_write(PSE_CTX* ctx);
 /// Tries all four files, and fails when one of them is still there.
 int pse31_erase(PSE_CTX* ctx);
 
+// For the method of a token, which loads the parts itself and has `pse31_read` open them.
+
+/// Gives the part what was read at the context's path. A read at another path drops it again.
+void hold_as_loaded(const PSE_CTX& ctx, PsePart& part, Owned<BUFFER> content);
+
+/// Brackets an access to the stored random state with the context's lock callback.
+class StoredStateLock {
+ public:
+  explicit StoredStateLock(const PSE_CTX& ctx) : callback_{ctx.lock_callback} { tell(StateAccess::begin); }
+  ~StoredStateLock() { tell(StateAccess::end); }
+  StoredStateLock(const StoredStateLock&) = delete;
+  StoredStateLock& operator=(const StoredStateLock&) = delete;
+
+ private:
+  void tell(StateAccess event) const {
+    if (callback_ != nullptr) callback_(event);
+  }
+
+  StateLockCallback callback_;
+};
+
 }  // namespace tarnwell

@@ -118,6 +118,15 @@ int PSE_pseudo_rand_init(PSE* pse, uint8_t* state, int* state_length, KeyPressCa
   return 1;
 }
 
+bool start_gamma_generator(MutableByteView seed) {
+  const GlobalLock lock{Lock::rand};
+  if (generator_runs()) return true;
+  Candidate gamma{RAND_gamma()};
+  if (!RAND_seed(seed.data(), static_cast<int>(seed.size()))) return false;
+  gamma.keep(RandType::none);
+  return true;
+}
+
 int PSE_rand_save_state(PSE* pse, uint8_t* state) {
   const Failure fail{Lib::pse, PseFunction::PSE_rand_save_state};
   Seed seed;

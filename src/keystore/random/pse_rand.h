@@ -39,6 +39,10 @@ int PSE_rand_init_hardware(const RandType* types);
 int PSE_pseudo_rand_init(PSE* pse, uint8_t* state, int* state_length, KeyPressCallback callback,
                          void* user_data);
 
+/// Unless a generator runs, starts the gamma generator from a token's random bytes, which it overwrites. A
+/// failure leaves no generator.
+bool start_gamma_generator(MutableByteView seed);
+
 /// Writes a fresh random state.
 int PSE_rand_save_state(PSE* pse, uint8_t* state);
 

@@ -87,6 +87,11 @@ int PKCS11_OBJECT_login(PKCS11_OBJECT* object, int fresh) {
   return 1;
 }
 
+Owned<PKCS11_OBJECT> log_in_to(const char* path, void* user_data) {
+  Owned<PKCS11_OBJECT> object = open_token(path, user_data);
+  return object && PKCS11_OBJECT_login(object.get(), 0) ? std::move(object) : nullptr;
+}
+
 int PKCS11_OBJECT_logout(PKCS11_OBJECT* object) {
   const Failure fail{Lib::pkcs11, Pkcs11Function::PKCS11_OBJECT_logout};
   if (object == nullptr) return fail(Reason::null_parameter);

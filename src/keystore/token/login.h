@@ -11,6 +11,9 @@ namespace tarnwell {
 /// tried on the token, and the token error is `CKR_PIN_INCORRECT`.
 int PKCS11_OBJECT_login(PKCS11_OBJECT* object, int fresh);
 
+/// `open_token`, and a login unless there is one; null after the entries of the step that failed.
+Owned<PKCS11_OBJECT> log_in_to(const char* path, void* user_data = nullptr);
+
 /// Succeeds also when nobody is logged in.
 int PKCS11_OBJECT_logout(PKCS11_OBJECT* object);
 

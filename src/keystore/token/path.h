@@ -4,12 +4,15 @@
 //     pkcs112:/softhsm2              the token in that module's third slot
 //
 // '/' is read as '\'. A path longer than `max_path_length` is refused.
+//
+// frame/upcalls.h declares `pkcs11_inited` and `pkcs11_token_inserted`.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "frame/base/memory.h"
+#include "frame/upcalls.h"
 #include "keystore/token/cryptoki.h"
 
 namespace tarnwell {
@@ -33,12 +36,8 @@ std::optional<TokenPath> pkcs11_path_split(const char* path);
 /// prefix, `path` must be a token path; without, any other text is an id as a whole.
 char* pkcs11_get_obj_id(const char* path, std::string* token_prefix);
 
-/// 1 when the module that the path names can be loaded. Empties the error queue.
-int pkcs11_inited(const char* path);
-
 /// 1 when the slot that the path names holds a token; `slot_id` may be null. An empty slot leaves
 /// `CKR_TOKEN_NOT_PRESENT` and no entry.
 int pkcs11_token_present(const char* path, CK_SLOT_ID* slot_id);
-int pkcs11_token_inserted(const char* path);
 
 }  // namespace tarnwell

@@ -16,6 +16,10 @@ inline constexpr char certificate_label[] = "Certificate";
 inline constexpr char temporary_private_key_label[] = "Temporary private key object";
 inline constexpr char temporary_public_key_label[] = "Temporary public key object";
 
+/// Values of `CKA_CERTIFICATE_CATEGORY`.
+inline constexpr CK_ULONG user_category = 1;
+inline constexpr CK_ULONG authority_category = 2;
+
 /// For searches: all that the token stores of that kind.
 PKCS11_ATTRIBUTES* PKCS11_ATTRIBUTES_private_key();
 PKCS11_ATTRIBUTES* PKCS11_ATTRIBUTES_public_key();

@@ -61,11 +61,16 @@ TEST(TokenPath, ReachesALocalFileOnlyForItsContentAndKind) {
   EXPECT_EQ(CADB_file_size(path), 3);
 
   EXPECT_EQ(CADB_file_exists(path), 0);
-  EXPECT_EQ(CADB_by_dir("pkcs11:/absent", WalkFlag::none, nullptr, nullptr), 0);
+  const auto never = [](const char* name, void*) {
+    ADD_FAILURE() << name;
+    return 1;
+  };
+  EXPECT_EQ(CADB_by_dir("pkcs11:/absent", WalkFlag::public_keys, never, nullptr), 0);
   EXPECT_EQ(CADB_token_inserted(path), 0);
   EXPECT_EQ(CADB_token_logout(path), 0);
+  CADB_clear_error();
   EXPECT_EQ(CADB_erase_file(path), 0);
-  EXPECT_EQ(take_errors(), (Errors{{66, 321, 12}}));
+  EXPECT_EQ(take_errors(), (Errors{{81, 101, 100}, {81, 125, 12}, {81, 145, 12}, {66, 321, 12}}));
   EXPECT_EQ(content_of(path), "abc");
 
   std::filesystem::create_symlink(path, "pkcs11-link");
