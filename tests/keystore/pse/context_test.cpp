@@ -140,6 +140,7 @@ TEST_F(PseContext, NeverTakesATokenForADirectory) {
   generate();
   EXPECT_EQ(PSE_CTX_write(ctx), 0);
   EXPECT_EQ(PSE_CTX_erase(ctx), 0);
+  ctx->flags = PseFlag::always_read_parts;
   EXPECT_EQ(PSE_CTX_read(ctx), 0);
   std::filesystem::current_path(previous);
   EXPECT_EQ(files_in(scratch / ""), before);
