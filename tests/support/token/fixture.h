@@ -5,7 +5,6 @@
 
 #include <atomic>
 
-#include "keystore/token/login.h"
 #include "keystore/token/object.h"
 #include "support/known_answers.h"
 #include "support/token/loaded_token.h"
