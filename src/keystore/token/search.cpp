@@ -1,5 +1,6 @@
 #include "keystore/token/search.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -22,9 +23,11 @@ Owned<BUFFER> bytes_spelt_by(std::string_view id) {
 }
 
 bool is_for_keys_or_certificates(const PKCS11_ATTRIBUTES& list) {
+  constexpr CK_OBJECT_CLASS classes[] = {CKO_PRIVATE_KEY, CKO_PUBLIC_KEY, CKO_CERTIFICATE};
   const CK_ATTRIBUTE* entry = list.find(CKA_CLASS);
-  const auto object_class = entry == nullptr ? std::nullopt : number_in(make_buffer(value_of(*entry)).get());
-  return object_class == CKO_PRIVATE_KEY || object_class == CKO_PUBLIC_KEY || object_class == CKO_CERTIFICATE;
+  return entry != nullptr && std::ranges::any_of(classes, [&](const CK_OBJECT_CLASS& object_class) {
+           return std::ranges::equal(value_of(*entry), bytes_at(&object_class, sizeof object_class));
+         });
 }
 
 /// The first `limit` matches.
