@@ -14,20 +14,30 @@
 
 namespace tarnwell {
 
+struct PKCS11_OBJECT;
+
 /// What a private key was read from.
 enum class SourceFormat : int { none = 0, own_form = 1, pkcs8 = 3, encrypted_pkcs8 = 4, old_pse = 5 };
 
-/// The operations of a key that stays on a token. A slot may be null.
+/// The operations of a key that stays on a token. A slot may be null. Their contracts are in
+/// keystore/token/key/operations.h.
 struct EVP_PKEY_METHOD {
-  const char* name;
+  const char* name = nullptr;
 
   /// Takes the place of the digest record's sign slot, and gets that record's `type` and hash. It may change
   /// the hash. `*signature_length` is 0 on entry.
   int (*sign)(Nid type, uint8_t* hash, int hash_length, uint8_t* signature, int* signature_length,
-              const EVP_PKEY* record);
+              const EVP_PKEY* record) = nullptr;
+
+  int (*kek_generate)(const EVP_PKEY* record, const EVP_PKEY* peer, const uint8_t* ukm, uint8_t* kek,
+                      int* kek_length) = nullptr;
+  int (*cek_decrypt)(const EVP_PKEY* record, const EVP_PKEY* peer, const uint8_t* wrapped, int wrapped_length,
+                     const uint8_t* ukm, uint8_t* cek, int* cek_length) = nullptr;
+  int (*digest)(const EVP_PKEY* record, const void* data, int length, uint8_t* hash,
+                int* hash_length) = nullptr;
 
   /// Runs when the record goes, after its inner key and its PSE.
-  int (*finish)(EVP_PKEY* record);
+  int (*finish)(EVP_PKEY* record) = nullptr;
 };
 
 /// It is counted. Threads may share it as far as they may share the key inside.
@@ -48,6 +58,7 @@ struct EVP_PKEY {
   std::atomic<bool> pse_applied{false};
 
   const EVP_PKEY_METHOD* token_method = nullptr;  ///< With it, the inner key has no private value.
+  PKCS11_OBJECT* token_object = nullptr;          ///< The key's session, which the method's `finish` frees.
   ReferenceCount references;
 };
 

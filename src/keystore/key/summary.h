@@ -15,6 +15,7 @@ struct KeySummary {
   Nid type = Nid::undef;  ///< The key's, but that RSA is `Nid::rsa` unless it was generated as the other.
   int bits = 0;
   KeyKind kind = KeyKind::any;  ///< Only `PKEY_split` tells.
+  bool signs_only = false;      ///< The key is on a token that can neither agree on keys nor unwrap them.
   Shared<EVP_PKEY> key;
   Owned<BUFFER> fingerprint;           ///< See `EVP_PKEY_get_finger_print`; may be absent.
   const EVP_CIPHER* cipher = nullptr;  ///< For writing the key under a password; null leaves it to the type.
