@@ -80,7 +80,8 @@ constinit CK_FUNCTION_LIST function_list{
 }  // namespace tarnwell::stand_in
 
 [[gnu::visibility("default")]] CK_RV C_GetFunctionList(CK_FUNCTION_LIST** list) {
-  if (list == nullptr) return CKR_ARGUMENTS_BAD;
-  *list = &tarnwell::stand_in::function_list;
-  return CKR_OK;
+  using namespace tarnwell::stand_in;
+  const std::scoped_lock lock{mutex};
+  const CK_RV ordered = device().begin_call("C_GetFunctionList");
+  return ordered != CKR_OK ? ordered : result_of([&] { given(list) = &function_list; });
 }
