@@ -41,7 +41,7 @@ enum class PseFlag : uint32_t {
   always_read_parts = 2,  ///< From a token, even when a generator runs.
   raw = 4,                ///< The parts travel as they are stored; a read gives a PSE without keys.
   stored_random = 8,      ///< The random state is given and written as it is held, not made afresh.
-  every_part = 16,        ///< A write or an erase fails when a part does, even on a token that needs none.
+  every_part = 16,        ///< An operation fails when a part does, even on a token that needs none.
 };
 TARNWELL_FLAGS(PseFlag);
 
@@ -104,7 +104,8 @@ int PSE_CTX_generate(PSE_CTX* ctx);
 /// random state, which is renewed at once, or else from gathered entropy.
 int PSE_CTX_read(PSE_CTX* ctx);
 
-/// Stores the open PSE's parts, over any other PSE and without asking.
+/// Stores the open PSE's parts, over any other PSE and without asking. With `PseFlag::raw` any may be absent,
+/// and the stored one then stays.
 int PSE_CTX_write(PSE_CTX* ctx);
 
 /// Erases the four stored parts. The keys, the store and all that the context holds stay.

@@ -185,9 +185,11 @@ std::optional<Owned<BUFFER>> state_to_write(const PSE_CTX& ctx) {
 
 bool write(PSE_CTX& ctx) {
   const auto is_held = [](const PsePart* part) { return part->content != nullptr; };
-  if (!ctx.pse || !std::ranges::all_of(key_parts(ctx), is_held)) return fail_with(LastError::bad_argument);
+  const bool enough = has(ctx.flags, PseFlag::raw) || std::ranges::all_of(key_parts(ctx), is_held);
+  if (!ctx.pse || !enough) return fail_with(LastError::bad_argument);
   const Owned<BUFFER> masks = stored_masks(ctx);
-  if (!masks || ctx.kek.content->length != opaque_size) return false;
+  if (ctx.masks.content && !masks) return false;
+  if (ctx.kek.content && ctx.kek.content->length != opaque_size) return false;
   const auto state = state_to_write(ctx);
   if (!state) return false;
 

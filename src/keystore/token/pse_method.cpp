@@ -149,7 +149,7 @@ PSE* pkcs11_pse_read(PSE_CTX* ctx) {
   if (!PKCS11_OBJECT_login(token.get(), 0)) return read_failure(Reason::internal_error);
 
   if (!open_parts(*ctx, *token, pse)) {
-    if (!is_gost_capable(*token)) return nullptr;
+    if (has(ctx->flags, PseFlag::every_part) || !is_gost_capable(*token)) return nullptr;
     ERR_clear_error();
     clear_token_error();
   }

@@ -20,7 +20,7 @@ int pkcs11_pse_generate(PSE_CTX* ctx);
 PSE* pkcs11_pse_read(PSE_CTX* ctx);
 
 /// Stores the parts that the context holds, and makes the token the PSE's path. With `PseFlag::every_part`,
-/// this and the erase fail on any token when a part does.
+/// this, the erase and the read fail on any token when a part does.
 int pkcs11_pse_write(PSE_CTX* ctx);
 int pkcs11_pse_erase(PSE_CTX* ctx);
 
