@@ -9,10 +9,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "frame/base/buffer.h"
 
 namespace tarnwell {
+
+using Names = std::vector<std::string>;
 
 /// Passes on what a JNI call gave; for a null it clears the exception that came with it.
 template <class T>

@@ -3,21 +3,19 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "frame/error/failure.h"
 #include "frame/file/content.h"
 #include "frame/file/directory.h"
 #include "frame/file/status.h"
 #include "frame/file/token.h"
+#include "jni/token/brisel_cache.h"
 #include "jni/token/brisel_callbacks.h"
 #include "jni/token/brisel_err.h"
 #include "jni/values.h"
 
 namespace tarnwell {
 namespace {
-
-using Names = std::vector<std::string>;
 
 constexpr FileFlag file_flags = FileFlag::callback_data;
 
@@ -51,6 +49,7 @@ std::optional<T> required(T result) {
 
 jint write_file(JNIEnv* env, jobject self, jstring path, jbyteArray data, FileFlag flags) {
   const auto write = [&](const char* name, void* caller) {
+    const KeyChange change;
     const Owned<BUFFER> content = bytes_from_java(env, data);
     const bool written =
         content && BUFFER_write_file_ex(name, content.get(), flags, caller) == content->length;
@@ -106,6 +105,7 @@ JNIEXPORT jlong Java_ru_korvel_io_TokenFile_tokenFileLength(JNIEnv* env, jobject
 
 JNIEXPORT jboolean Java_ru_korvel_io_TokenFile_tokenFileDelete(JNIEnv* env, jobject self, jstring path) {
   const auto remove = [](const char* name, void* caller) {
+    const KeyChange change;
     return required(CADB_is_dir_ex(name, file_flags, caller) ? CADB_rmdir_ex(name, file_flags, caller)
                                                              : CADB_erase_file_ex(name, file_flags, caller));
   };

@@ -1,0 +1,239 @@
+// The native methods of PKCS11Wrapper that make and use keys.
+#include <jni.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <string_view>
+
+#include "frame/encoding/rendering.h"
+#include "frame/file/path.h"
+#include "gost/evp/gost_digests.h"
+#include "gost/key/public_key_info.h"
+#include "gost/key/sign.h"
+#include "jni/token/brisel_cache.h"
+#include "jni/token/brisel_call.h"
+#include "keystore/key/generation.h"
+#include "keystore/pse/context.h"
+#include "keystore/token/cryptoki.h"
+
+namespace tarnwell {
+namespace {
+
+struct NamedNid {
+  std::string_view name;
+  Nid nid;
+};
+
+constexpr NamedNid algorithms[] = {
+    {"ECGOST3410", Nid::gost3410_2001},
+    {"GOSTR3410-2012-256", Nid::gost3410_2012_256},
+    {"GOSTR3410-2012-512", Nid::gost3410_2012_512},
+};
+
+constexpr NamedNid parameter_sets[] = {
+    {"CP-A", Nid::gost3410_2001_a},
+    {"CP-B", Nid::gost3410_2001_b},
+    {"CP-C", Nid::gost3410_2001_c},
+    {"CP-XA", Nid::gost3410_2001_xch_a},
+    {"CP-XB", Nid::gost3410_2001_xch_b},
+    {"GOSTR3410-2012-256-A", Nid::gost3410_2001_a},
+    {"GOSTR3410-2012-256-B", Nid::gost3410_2001_b},
+    {"GOSTR3410-2012-256-C", Nid::gost3410_2001_c},
+    {"GOSTR3410-2012-256-XA", Nid::gost3410_2001_xch_a},
+    {"GOSTR3410-2012-256-XB", Nid::gost3410_2001_xch_b},
+    {"TC26-GOSTR3410-2012-256-A", Nid::gost3410_2012_256_a},
+    {"TC26-GOSTR3410-2012-256-B", Nid::gost3410_2012_256_b},
+    {"TC26-GOSTR3410-2012-256-C", Nid::gost3410_2012_256_c},
+    {"TC26-GOSTR3410-2012-256-D", Nid::gost3410_2012_256_d},
+    {"GOSTR3410-2012-512-A", Nid::gost3410_2012_512_a},
+    {"GOSTR3410-2012-512-B", Nid::gost3410_2012_512_b},
+    {"GOSTR3410-2012-512-C", Nid::gost3410_2012_512_c},
+    {"TC26-GOSTR3410-2012-512-A", Nid::gost3410_2012_512_a},
+    {"TC26-GOSTR3410-2012-512-B", Nid::gost3410_2012_512_b},
+    {"TC26-GOSTR3410-2012-512-C", Nid::gost3410_2012_512_c},
+};
+
+/// A pair is generated on a token under labels that every generation uses, and only then given its id.
+constinit std::mutex generation_mutex;
+
+Nid nid_named(std::string_view name, std::span<const NamedNid> table) {
+  const auto row = std::ranges::find(table, name, &NamedNid::name);
+  return row == table.end() ? Nid::undef : row->nid;
+}
+
+/// Fails the call as a token would have.
+Failed fail_with_token_error(const WrapperCall& call, CK_RV value, Cause cause) {
+  ERR_set_last_token_error(value, TokenErrorSource::pkcs11);
+  return call.fail(cause);
+}
+
+// Opening
+
+/// A local path names the directory of a PSE, and means its usual key.
+bool set_key_path(PKEY_CTX* key, const char* path) {
+  if (is_pkcs11_token(path)) return PKEY_CTX_set_path(key, path);
+  std::array<char, file_name_size> file;
+  return PSE_CTX_pkey_fname(path, file.data()) != nullptr && PKEY_CTX_set_path(key, file.data());
+}
+
+/// A context for the key at `path`, under the PSE there. Null leaves the entry to the caller.
+Owned<PKEY_CTX> locate_key(WrapperCall& call, const char* path) {
+  const Owned<PSE_CTX> store{PSE_CTX_new()};
+  Owned<PKEY_CTX> key{PKEY_CTX_new()};
+  const bool located = PSE_CTX_set_path(store.get(), path, 0) &&
+                       PSE_CTX_set_user_data(store.get(), call.user_data()) && PSE_CTX_read(store.get()) &&
+                       PKEY_CTX_set_user_data(key.get(), call.user_data()) && set_key_path(key.get(), path) &&
+                       PKEY_CTX_set_PSE(key.get(), PSE_CTX_get_pse(store.get()));
+  return located ? std::move(key) : nullptr;
+}
+
+Owned<PKEY_CTX> read_key(WrapperCall& call, const char* path) {
+  Owned<PKEY_CTX> key = locate_key(call, path);
+  return key && PKEY_CTX_read(key.get()) ? std::move(key) : nullptr;
+}
+
+EVP_PKEY* record_of(PKEY_CTX& key) { return PKEY_CTX_get_pkey(&key)->key.get(); }
+
+// Public keys
+
+/// The SubjectPublicKeyInfo, without the cipher set that is the default (RFC 4491, 2.3.2).
+Owned<BUFFER> encode_public_key(const WrapperCall& call, EVP_PKEY* record) {
+  ECGOST* key = key_in<ECGOST>(record);
+  if (key != nullptr && key->cipher_param_nid == Nid::gost28147_cryptopro_a)
+    key->cipher_param_nid = Nid::undef;
+
+  X509_PUBKEY* slot = nullptr;
+  if (!X509_PUBKEY_set(&slot, record)) return call.fail(Reason::internal_error);
+  const Owned<X509_PUBKEY> info{slot};
+  Owned<BUFFER> der{x2der(info.get(), i2d_X509_PUBKEY)};
+  if (!der) return call.fail(Reason::internal_error);
+  return der;
+}
+
+bool generate_and_write(PKEY_CTX& key, Nid algorithm, Nid parameter_set) {
+  const KeyChange change;
+  const std::scoped_lock lock{generation_mutex};
+  return PKEY_CTX_generate_key_pair(&key, algorithm, parameter_set) &&
+         PKEY_CTX_write(&key, Format::der, KeyForm::pkcs8);
+}
+
+Owned<BUFFER> generate_key_pair(WrapperCall& call, const char* path, Nid algorithm, Nid parameter_set) {
+  if (algorithm == Nid::undef) {
+    return fail_with_token_error(call, CKR_MECHANISM_PARAM_INVALID, BriselReason::unknown_algorithm);
+  }
+  if (!parameter_set_fits(algorithm, parameter_set)) {
+    return fail_with_token_error(call, CKR_MECHANISM_PARAM_INVALID, BriselReason::unknown_parameters);
+  }
+  const Owned<PKEY_CTX> key = locate_key(call, path);
+  if (!key || !generate_and_write(*key, algorithm, parameter_set)) return call.fail(Reason::internal_error);
+
+  // The parameters of a 2012 key have no cipher set (RFC 9215, 4.2).
+  ECGOST* inner = key_in<ECGOST>(record_of(*key));
+  if (inner != nullptr && algorithm != Nid::gost3410_2001) inner->cipher_param_nid = Nid::undef;
+  return encode_public_key(call, record_of(*key));
+}
+
+// Signing
+
+const EVP_MD* pass_through_digest(PKEY_CTX& key) {
+  switch (PKEY_CTX_get_pkey(&key)->type) {
+    case Nid::gost3410_2001: return EVP_cp_r3410_2001_dummy();
+    case Nid::gost3410_2012_256: return EVP_tc26_gost3410_2012_256_dummy();
+    case Nid::gost3410_2012_512: return EVP_tc26_gost3410_2012_512_dummy();
+    default: return nullptr;
+  }
+}
+
+/// Gives one call the use of a key that threads share. A PIN request meanwhile goes to that call's object,
+/// and the key never points to a call that has ended.
+class KeyLoan {
+ public:
+  KeyLoan(PKEY_CTX& key, WrapperCall& call) : key_{key}, lock_{key.lock} { bind(call.user_data()); }
+  ~KeyLoan() { bind(nullptr); }
+
+ private:
+  void bind(void* user_data) { PKEY_CTX_set_user_data(&key_, user_data); }
+
+  PKEY_CTX& key_;
+  std::scoped_lock<CRYPTO_LOCK_DATA> lock_;
+};
+
+/// Null leaves the entry to the caller.
+Owned<BUFFER> sign_with(PKEY_CTX& key, WrapperCall& call, const BUFFER& hash) {
+  constexpr size_t largest_signature = 128;
+  const KeyLoan loan{key, call};
+  // The digest record would pad or cut a hash of another length.
+  const EVP_MD* digest = pass_through_digest(key);
+  if (digest == nullptr || hash.length != digest->md_size) return nullptr;
+
+  EVP_MD_CTX context;
+  std::array<uint8_t, largest_signature> signature;
+  int length = 0;
+  const bool made = EVP_DigestInit(&context, digest) && EVP_DigestUpdate(&context, hash.data, hash.length) &&
+                    EVP_SignFinal(&context, signature.data(), &length, record_of(key));
+  return made ? make_buffer(bytes_at(signature.data(), length)) : nullptr;
+}
+
+Owned<BUFFER> open_and_sign(WrapperCall& call, const char* path, const BUFFER& hash) {
+  const KeyEpoch epoch = PKEY_CACHE_epoch();
+  const Owned<PKEY_CTX> key = read_key(call, path);
+  if (!key) return call.fail(Reason::internal_error);
+  if (pass_through_digest(*key) == nullptr) return call.fail(Reason::unknown_algorithm);
+
+  Owned<BUFFER> signature = sign_with(*key, call, hash);
+  if (!signature) return call.fail(Reason::internal_error);
+  PKEY_CACHE_put_pkey(path, key.get(), epoch);
+  return signature;
+}
+
+Owned<BUFFER> sign(WrapperCall& call, const char* path, const BUFFER& hash) {
+  if (const Owned<PKEY_CTX> cached{PKEY_CACHE_get_pkey(path)}) {
+    if (Owned<BUFFER> signature = sign_with(*cached, call, hash)) return signature;
+    PKEY_CACHE_remove_pkey(path);
+    // What a token has refused is not tried again: that could spend another of its PIN tries.
+    if (ERR_get_last_token_error() != 0) return call.fail(Reason::internal_error);
+    ERR_remove_state();
+  }
+  return open_and_sign(call, path, hash);
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jbyteArray Java_ru_korvel_crypto_pkcs11_PKCS11Wrapper_nativeGenerateKeyPair(
+    JNIEnv* env, jobject self, jstring key_path, jstring algorithm, jstring parameters) {
+  WrapperCall call{env, self, BriselFunction::nativeGenerateKeyPair};
+  return call.run<jbyteArray>(key_path, [&](const char* path) -> Owned<BUFFER> {
+    const auto algorithm_name = text_from_java(env, algorithm);
+    const auto set_name = text_from_java(env, parameters);
+    if (!algorithm_name || !set_name) return call.fail(Reason::internal_error);
+    return generate_key_pair(call, path, nid_named(*algorithm_name, algorithms),
+                             nid_named(*set_name, parameter_sets));
+  });
+}
+
+JNIEXPORT jbyteArray Java_ru_korvel_crypto_pkcs11_PKCS11Wrapper_nativeGetPublicKey(JNIEnv* env, jobject self,
+                                                                                   jstring key_path) {
+  WrapperCall call{env, self, BriselFunction::nativeGetPublicKey};
+  return call.run<jbyteArray>(key_path, [&](const char* path) -> Owned<BUFFER> {
+    const Owned<PKEY_CTX> key = read_key(call, path);
+    if (!key) return call.fail(Reason::internal_error);
+    return encode_public_key(call, record_of(*key));
+  });
+}
+
+JNIEXPORT jbyteArray Java_ru_korvel_crypto_pkcs11_PKCS11Wrapper_nativeSign(JNIEnv* env, jobject self,
+                                                                           jstring key_path,
+                                                                           jbyteArray hash) {
+  WrapperCall call{env, self, BriselFunction::nativeSign};
+  return call.run<jbyteArray>(key_path, [&](const char* path) -> Owned<BUFFER> {
+    if (const Owned<BUFFER> bytes = bytes_from_java(env, hash)) return sign(call, path, *bytes);
+    PKEY_CACHE_remove_pkey(path);
+    return call.fail(Reason::internal_error);
+  });
+}
+
+}  // extern "C"
+}  // namespace tarnwell
