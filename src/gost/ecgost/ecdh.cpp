@@ -85,7 +85,8 @@ int ECDH_is_pubkey_valid(const ECPOINT* point, EcdhMode mode) {
 
 int ECDH_compute_key(const ECPOINT* peer, ECDH* ecdh) {
   const ClosingFailure fail{EcgostFunction::ECDH_compute_key, LastError::key_agreement};
-  if (ecdh == nullptr || !ecdh->d || !ECGOST_DH_check()) return fail();
+  if (ecdh == nullptr || !ECGOST_DH_check()) return fail();
+  if (!ecdh->d) return fail(Reason::internal_error);
   ecdh->shared_secret = nullptr;
   if (!is_valid_peer(peer, *ecdh->curve, ecdh->mode)) return fail();
   if (ecdh->mode != EcdhMode::plain && !ecdh->curve->has_cofactor()) return fail(Reason::internal_error);
@@ -102,6 +103,7 @@ std::optional<AffinePoint> agree_with_factor(const ECPOINT* peer, const BIGNUM* 
       !is_valid_peer(peer, *ecdh->curve, EcdhMode::plain)) {
     return fail(Lib::ecgost);
   }
+  if (!ecdh->d) return fail(Reason::internal_error, Lib::ecgost);
   const Group group{*ecdh->curve};
   const std::optional<Scalar> d = group.unmasked(ecdh->d.get());
   if (!d) return fail(Lib::ecgost);

@@ -103,7 +103,7 @@ TEST(Ecdh, TakesNoZeroOrOpaquePrivateValue) {
     EXPECT_EQ(ECDH_compute_key(opaque->Q(), party.get()), 0);
     EXPECT_EQ(last_error(), 14);
     EXPECT_EQ(CP_ECDH_compute_key(opaque->Q(), nullptr, party.get()), nullptr);
-    EXPECT_EQ(take_errors(), (Errors{{75, 106, 75}, {75, 106, 75}}));
+    EXPECT_EQ(take_errors(), (Errors{{75, 106, 12}, {75, 106, 75}, {75, 106, 12}, {75, 106, 75}}));
   }
 }
 
@@ -212,7 +212,7 @@ TEST(Vko, AndKegRefuseRecordsThatDoNotMatch) {
 
   const Owned<EVP_PKEY> blank = record_of(blank_key(&cp256a));
   EXPECT_EQ(KEG_GOSTR3410_2012(blank.get(), key.get(), ukm.data(), output.data()), 0);
-  EXPECT_EQ(take_errors(), (Errors{{75, 106, 75}, {94, 102, 3}, {94, 104, 12}}));
+  EXPECT_EQ(take_errors(), (Errors{{75, 106, 12}, {75, 106, 75}, {94, 102, 3}, {94, 104, 12}}));
 }
 
 }  // namespace
