@@ -7,6 +7,7 @@
 #include "frame/object/registry.h"
 #include "gost/encoding/private_value.h"
 #include "gost/key/members.h"
+#include "gost/key/parameters.h"
 #include "gost/r3410/power.h"
 
 namespace tarnwell {
@@ -134,13 +135,13 @@ Owned<EVP_PKEY> read_dsa_key(const PKCS8_PRIV_KEY_INFO& info, BerReader content)
   Owned<EVP_PKEY> record = read_public_part(Nid::dsa, info);
   if (!record) return nullptr;
 
-  DSA* key = key_in<DSA>(record.get());
-  Owned<BIGNUM> computed_y;
-  if (::DSA_get0_pub_key(key) == nullptr) {
-    computed_y = secret_power(::DSA_get0_g(key), x.get(), ::DSA_get0_p(key));
-    if (!computed_y) return fail_reading(EvpReason::bn_pubkey_error);
-  }
-  ::DSA_set0_key(key, computed_y.release(), x.release());
+  const SubgroupKey numbers = subgroup_key_in(record.get());
+  if (!is_usable_group(numbers.p, numbers.q)) return fail_reading(EvpReason::bn_pubkey_error);
+  if (!is_positive(x.get()) || ::BN_cmp(x.get(), numbers.q) >= 0)
+    return fail_reading(EvpReason::decode_error);
+
+  Owned<BIGNUM> computed_y = numbers.y == nullptr ? secret_power(numbers.g, x.get(), numbers.p) : nullptr;
+  ::DSA_set0_key(key_in<DSA>(record.get()), computed_y.release(), x.release());
   return record;
 }
 

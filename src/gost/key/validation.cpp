@@ -6,6 +6,7 @@
 #include "gost/curve/modular.h"
 #include "gost/curve/validation.h"
 #include "gost/key/parameters.h"
+#include "gost/r3410/power.h"
 
 namespace tarnwell {
 namespace {
@@ -14,8 +15,8 @@ constexpr Failure fail_validation{Lib::evp, EvpFunction::EVP_PKEY_is_pubkey_vali
 
 /// Anybody can sign for y = 1, and with q = 0 every y would seem to have the right order.
 bool is_in_range(const SubgroupKey& key) {
-  return key.y != nullptr && key.p != nullptr && key.q != nullptr && is_positive(key.q) &&
-         ::BN_cmp(key.y, ::BN_value_one()) > 0 && ::BN_cmp(key.y, key.p) < 0;
+  return key.y != nullptr && is_usable_group(key.p, key.q) && ::BN_cmp(key.y, ::BN_value_one()) > 0 &&
+         ::BN_cmp(key.y, key.p) < 0;
 }
 
 bool is_valid(const SubgroupKey& key, bool full) {
@@ -63,9 +64,7 @@ int EVP_PKEY_is_pubkey_valid(const EVP_PKEY* record, int full) {
 }
 
 int elgamal_is_pubkey_valid(const BIGNUM* y, const BIGNUM* q, const BIGNUM* p) {
-  if (y == nullptr || q == nullptr || p == nullptr || !is_positive(p) || ::BN_is_negative(q)) {
-    return fail_validation(Reason::internal_error);
-  }
+  if (y == nullptr || !is_usable_group(p, q)) return fail_validation(Reason::internal_error);
   return ::BN_is_one(Modulo{p}.power(y, q).get());
 }
 

@@ -5,11 +5,12 @@
 
 namespace tarnwell {
 
-/// RSA keys always are. DSA and GOST R 34.10-94 keys need p, q and 1 < y < p, and elliptic keys a point of
-/// their curve; with `full`, the value or the point must also have order q. Other types fail.
+/// RSA keys always are. DSA and GOST R 34.10-94 keys need a usable group (gost/r3410/power.h) and
+/// 1 < y < p, and elliptic keys a point of their curve; with `full`, the value or the point must also have
+/// order q. Other types fail.
 int EVP_PKEY_is_pubkey_valid(const EVP_PKEY* record, int full);
 
-/// Whether y^q = 1 modulo p.
+/// Whether y^q = 1 modulo p. A group that is not usable fails.
 int elgamal_is_pubkey_valid(const BIGNUM* y, const BIGNUM* q, const BIGNUM* p);
 
 /// RFC 2631, 2.1.5: the full check, without entries, of a DSA or `Nid::r3410` key. Any other type gives 0.

@@ -14,7 +14,7 @@ inline bool is_usable_modulus(const BIGNUM* p) {
 
 /// A usable p and 0 < q < p, which bounds the exponents too.
 inline bool is_usable_group(const BIGNUM* p, const BIGNUM* q) {
-  return is_usable_modulus(p) && is_positive(q) && ::BN_cmp(q, p) < 0;
+  return is_usable_modulus(p) && q != nullptr && is_positive(q) && ::BN_cmp(q, p) < 0;
 }
 
 /// base^exponent mod p, with no branch or address that depends on the exponent's bits. Null when the base is

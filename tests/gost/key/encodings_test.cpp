@@ -238,6 +238,10 @@ TEST(KeyEncodings, FaultyPkcs8IsRefusedWithItsReason) {
       {pkcs8(116, "3000", d), 104},
       {pkcs8(116, small_group, sequence(d)), 104},
       {pkcs8(116, small_group, d, bits(null)), 101},
+      {pkcs8(116, small_group, "020100"), 104},
+      {pkcs8(116, small_group, "02010b"), 104},
+      {pkcs8(116, small_group, "02010b", bits("020104")), 104},
+      {pkcs8(116, sequence("020117" + d + "020102"), "020105"), 102},
       {pkcs8(116,
              sequence("020100"
                       "02010b"
@@ -403,6 +407,9 @@ TEST(KeyValidation, ASubgroupKeyNeedsItsGroupAndAValueAboveOne) {
                 "020100"
                 "020102"),
        "05", true, out_of_range},
+      // Groups that would pass, but are too large: q is a multiple of the order, and then p has 10,008 bits.
+      {sequence("020117" + integer("21") + "020102"), "04", true, out_of_range},
+      {sequence(integer(std::string(2502, 'f')) + integer("2718") + "020102"), "02", true, out_of_range},
   };
   for (const auto& [parameters, y, full, errors] : cases) {
     const Owned<EVP_PKEY> key = key_in_public_info(public_info(116, parameters, tlv("02", y)));
