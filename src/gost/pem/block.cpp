@@ -125,7 +125,10 @@ bool encrypt(PemBlock& block, const EVP_CIPHER& cipher, ByteView password) {
 
 Owned<BUFFER> password_for_writing(const void* password, int length, pem_password_cb* callback,
                                    void* user_data) {
-  if (password != nullptr) return make_buffer(bytes_or_text_at(password, length));
+  if (password != nullptr) {
+    const ByteView given = bytes_or_text_at(password, length);
+    return std::ssize(given) <= max_password_size ? make_buffer(given) : nullptr;
+  }
 
   Owned<BUFFER> answer = ask_password(callback, user_data, PasswordUse::writing);
   return answer && answer->length > 0 ? std::move(answer) : nullptr;

@@ -15,7 +15,8 @@
 namespace tarnwell {
 
 /// The password of a writer: the one given (a negative length: up to its first zero byte) or, when that is
-/// null, the callback's, which must not be empty. Null when there is none.
+/// null, the callback's, which must not be empty. Null when there is none, and for one above
+/// `max_password_size`, which no reader could be given.
 Owned<BUFFER> password_for_writing(const void* password, int length, pem_password_cb* callback,
                                    void* user_data);
 

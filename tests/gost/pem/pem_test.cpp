@@ -135,6 +135,28 @@ TEST(PemKeys, NothingIsWrittenThatCouldNotBeReadAgainOrWithoutARandomIv) {
   EXPECT_EQ(take_errors().back(), (std::array{9, 105, 69}));
 }
 
+TEST(PemKeys, APasswordIsNoLongerThanAReaderTakes) {
+  const auto random = ample_random();
+  const Owned<EVP_PKEY> key = gost_record(181);
+  const EVP_CIPHER* cipher = EVP_des_ede3_cbc();
+  for (const int length : {1024, 1025}) {
+    const std::string password(length, 'p');
+    const std::string own = written([&](BIO* out) {
+      return PEM_write_bio_PrivateKey(out, key.get(), cipher, password.c_str(), length, nullptr, nullptr);
+    });
+    const std::string pkcs8 = written([&](BIO* out) {
+      return PEM_write_bio_PKCS8PrivateKey(out, key.get(), cipher, nullptr, password.c_str(), -1, nullptr,
+                                           nullptr);
+    });
+    if (length == 1024) {
+      EXPECT_TRUE(read_key(own, password) && read_key(pkcs8, password));
+    } else {
+      EXPECT_EQ(own + pkcs8, "");
+      EXPECT_EQ(take_errors(), (Errors{{9, 105, 111}, {9, 119, 111}}));
+    }
+  }
+}
+
 TEST(PemKeys, FaultyHeadersAreRefusedWithTheirReason) {
   const std::string start = "Proc-Type: 4,ENCRYPTED\nDEK-Info: ";
   const std::pair<std::string, int> cases[] = {
