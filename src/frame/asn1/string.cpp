@@ -1,6 +1,7 @@
 #include "frame/asn1/string.h"
 
 #include "frame/asn1/ber.h"
+#include "ossl/number.h"
 
 namespace tarnwell {
 namespace {
@@ -22,7 +23,7 @@ Owned<ASN1_STRING> make_asn1_string(int type, ByteView value) {
 }
 
 void set_asn1_string(ASN1_STRING& string, int type, ByteView value) {
-  if (::ASN1_STRING_set(&string, value.data(), value.size()) == 0) throw std::bad_alloc{};
+  completed(::ASN1_STRING_set(&string, value.data(), value.size()));
   string.type = type;
 }
 

@@ -8,6 +8,7 @@
 #include "frame/object/registry.h"
 #include "frame/text/convert.h"
 #include "frame/text/string_type.h"
+#include "ossl/number.h"
 
 namespace tarnwell {
 namespace {
@@ -157,7 +158,7 @@ int X509_ATTRIBUTES_add(STACK_OF(X509_ATTRIBUTE) * attributes, Nid nid, const vo
   const LibcryptoErrorScope scope;
   Owned<X509_ATTRIBUTE> attribute{allocated(::X509_ATTRIBUTE_create_by_OBJ(
       nullptr, OBJ_nid2obj(nid).get(), value->type, value->data, value->length))};
-  if (sk_X509_ATTRIBUTE_push(attributes, attribute.get()) <= 0) throw std::bad_alloc{};
+  completed(sk_X509_ATTRIBUTE_push(attributes, attribute.get()) > 0);
   std::ignore = attribute.release();
   return 1;
 }

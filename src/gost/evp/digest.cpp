@@ -2,6 +2,7 @@
 
 #include "frame/error/codes/evp.h"
 #include "frame/error/failure.h"
+#include "ossl/number.h"
 
 namespace tarnwell {
 namespace {
@@ -24,7 +25,7 @@ LibcryptoDigest::LibcryptoDigest() : context{allocated(::EVP_MD_CTX_new())} {}
 
 LibcryptoDigest::LibcryptoDigest(const LibcryptoDigest& other) : LibcryptoDigest{} {
   const LibcryptoErrorScope scope;
-  if (!::EVP_MD_CTX_copy_ex(context.get(), other.context.get())) throw std::bad_alloc{};
+  completed(::EVP_MD_CTX_copy_ex(context.get(), other.context.get()));
 }
 
 LibcryptoDigest& LibcryptoDigest::operator=(const LibcryptoDigest& other) {
