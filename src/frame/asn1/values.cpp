@@ -1,5 +1,7 @@
 #include "frame/asn1/values.h"
 
+#include <limits>
+
 #include "frame/object/registry.h"
 #include "ossl/number.h"
 
@@ -21,6 +23,14 @@ Owned<BIGNUM> read_integer(BerReader& reader) {
   return element ? integer_from(element->contents) : nullptr;
 }
 
+std::optional<int> int_from(const BIGNUM* number) {
+  if (number == nullptr || ::BN_is_negative(number) ||
+      ::BN_num_bits(number) > std::numeric_limits<int>::digits) {
+    return std::nullopt;
+  }
+  return static_cast<int>(::BN_get_word(number));
+}
+
 std::optional<Nid> read_oid(BerReader& reader) {
   const auto element = reader.read(tag::object_identifier);
   if (!element || element->contents.empty() || (element->contents.back() & top_bit) != 0) return std::nullopt;
@@ -36,6 +46,16 @@ std::optional<BerReader> read_sequence(BerReader& reader) {
   const auto element = reader.read(tag::sequence);
   if (!element) return std::nullopt;
   return BerReader{element->contents};
+}
+
+std::optional<AlgorithmView> read_algorithm(BerReader& reader) {
+  auto members = read_sequence(reader);
+  const auto nid = members ? read_oid(*members) : std::nullopt;
+  if (!nid) return std::nullopt;
+
+  const auto parameters = members->read();
+  if (!members->at_end()) return std::nullopt;
+  return AlgorithmView{*nid, parameters ? parameters->encoding : ByteView{}};
 }
 
 Der der_element(Tag tag, ByteView contents) {

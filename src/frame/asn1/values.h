@@ -19,6 +19,9 @@ Owned<BIGNUM> integer_from(ByteView contents);
 /// The next element as such an INTEGER; null for anything else.
 Owned<BIGNUM> read_integer(BerReader& reader);
 
+/// None for a number that is absent, negative or too large.
+std::optional<int> int_from(const BIGNUM* number);
+
 /// The next element as an OBJECT IDENTIFIER, with `Nid::undef` for one that is not registered.
 std::optional<Nid> read_oid(BerReader& reader);
 
@@ -27,6 +30,14 @@ bool read_null(BerReader& reader);
 
 /// A reader of the members of the next element, which must be a SEQUENCE.
 std::optional<BerReader> read_sequence(BerReader& reader);
+
+// RFC 5280: AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER, parameters ANY OPTIONAL }
+struct AlgorithmView {
+  Nid nid;
+  ByteView parameters;  ///< The whole element, in the reader's input; empty when absent.
+};
+
+std::optional<AlgorithmView> read_algorithm(BerReader& reader);
 
 /// One whole element. Empty stands for one that could not be written, which spoils the SEQUENCE around it and
 /// makes `emit` give 0.
@@ -43,9 +54,10 @@ Der der_integer(uint32_t number);
 /// Empty for a `Nid` without an OID.
 Der der_oid(Nid nid);
 
-/// What an `i2d_`, ours or libcrypto's, writes for an object that does not change meanwhile.
+/// What an `i2d_`, ours or libcrypto's, writes for an object that does not change meanwhile; empty for null.
 template <class T>
 Der der_of(int (*i2d)(const T*, uint8_t**), const std::type_identity_t<T>* object) {
+  if (object == nullptr) return {};
   const LibcryptoErrorScope scope;
   Der der(std::max(i2d(object, nullptr), 0));
   uint8_t* out = der.data();

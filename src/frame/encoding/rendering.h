@@ -10,7 +10,7 @@ namespace tarnwell {
 template <class T>
 BUFFER* x2der(const std::type_identity_t<T>* object, Encoder<T> i2d) {
   const Failure fail{Lib::cadb, CadbFunction::x2der};
-  const Der der = encode_der(i2d, object);
+  const Der der = der_of(i2d, object);
   if (der.empty()) return fail(Lib::cadb);
   return make_buffer(der).release();
 }

@@ -41,12 +41,6 @@ T* decode_der(Decoder<T> d2i, std::type_identity_t<T>** slot, ByteView der) {
   return der.empty() ? nullptr : d2i(slot, &in, der.size());
 }
 
-/// Empty for null, and on failure.
-template <class T>
-Der encode_der(Encoder<T> i2d, const std::type_identity_t<T>* object) {
-  return object == nullptr ? Der{} : der_of(i2d, object);
-}
-
 template <class T>
 T* ASN1_d2i_bio(Decoder<T> d2i, BIO* stream, std::type_identity_t<T>** slot) {
   return decode_der(d2i, slot, read_der(stream));
@@ -54,7 +48,7 @@ T* ASN1_d2i_bio(Decoder<T> d2i, BIO* stream, std::type_identity_t<T>** slot) {
 
 template <class T>
 int ASN1_i2d_bio(Encoder<T> i2d, BIO* stream, const std::type_identity_t<T>* object) {
-  return write_der(stream, encode_der(i2d, object));
+  return write_der(stream, der_of(i2d, object));
 }
 
 }  // namespace tarnwell

@@ -32,9 +32,8 @@ Key* decode(Key** slot, const uint8_t** in, long length, bool (*read)(BerReader&
   Owned<Key> made = supplied ? nullptr : blank_key<Key>();
   Key* key = supplied ? *slot : made.get();
 
-  const bool has_input = in != nullptr && *in != nullptr && length > 0;
-  BerReader reader{has_input ? bytes_at(*in, length) : ByteView{}};
-  if (key == nullptr || !read(reader, *key) || !has_input) return nullptr;
+  BerReader reader = reader_at(in, length);
+  if (key == nullptr || !read(reader, *key)) return nullptr;
 
   *in = reader.rest().data();
   if (slot != nullptr) *slot = key;

@@ -41,9 +41,7 @@ Owned<EVP_PKEY> decode_key(const X509_PUBKEY& info, const Failure& fail) {
   Owned<EVP_PKEY> key{d2i_PublicKey(OBJ_obj2nid(info.algor->algorithm), nullptr, &in, std::ssize(value))};
   if (!key) return fail(X509Reason::undecodable_key);
 
-  const ASN1_TYPE* parameters = info.algor->parameter;
-  if (!read_parameters(*key, parameters == nullptr ? Der{} : der_of(::i2d_ASN1_TYPE, parameters)) ||
-      !decode_point(*key)) {
+  if (!read_parameters(*key, der_of(::i2d_ASN1_TYPE, info.algor->parameter)) || !decode_point(*key)) {
     return is_gost_type(key->type) ? fail(Reason::internal_error) : fail(X509Reason::undecodable_key);
   }
   return key;

@@ -12,8 +12,8 @@ namespace tarnwell {
 
 X509_SIG* PKCS8_encrypt(const X509_ALGOR* scheme, ByteView password, const PKCS8_PRIV_KEY_INFO* info) {
   const Failure fail{Lib::pkcs12, Pkcs12Function::PKCS8_encrypt};
-  const Der algorithm = encode_der(::i2d_X509_ALGOR, scheme);
-  const Der plain = encode_der(i2d_PKCS8_PRIV_KEY_INFO, info);
+  const Der algorithm = der_of(::i2d_X509_ALGOR, scheme);
+  const Der plain = der_of(i2d_PKCS8_PRIV_KEY_INFO, info);
   if (algorithm.empty() || plain.empty()) return fail(Pkcs12Reason::encode_error);
 
   const Owned<BUFFER> data{PKCS12_pbe_crypt(scheme, password, plain, CipherDirection::encrypt)};

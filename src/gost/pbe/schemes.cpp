@@ -1,7 +1,6 @@
 #include "gost/pbe/schemes.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "frame/encoding/stream.h"
 #include "frame/error/codes/asn1.h"
@@ -22,8 +21,8 @@ namespace {
 // RFC 8018: PBEParameter ::= SEQUENCE { salt OCTET STRING, iterationCount INTEGER }
 //           PBES2-params ::= SEQUENCE { keyDerivationFunc AlgorithmIdentifier,
 //                                       encryptionScheme AlgorithmIdentifier }
-//           PBKDF2-params ::= SEQUENCE { salt CHOICE { specified OCTET STRING, otherSource
-//           AlgorithmIdentifier },
+//           PBKDF2-params ::= SEQUENCE { salt CHOICE { specified OCTET STRING,
+//                                                      otherSource AlgorithmIdentifier },
 //                                        iterationCount INTEGER, keyLength INTEGER OPTIONAL,
 //                                        prf AlgorithmIdentifier DEFAULT hmacWithSHA1 }
 //
@@ -65,32 +64,12 @@ Der der_encryption_scheme(const EVP_CIPHER& cipher, const uint8_t* iv) {
 
 // Reading
 
-struct Algorithm {
-  Nid nid;
-  ByteView parameters;  ///< The whole element; empty when absent.
-};
-
-std::optional<Algorithm> read_algorithm(BerReader& reader) {
-  auto members = read_sequence(reader);
-  const auto nid = members ? read_oid(*members) : std::nullopt;
-  if (!nid) return std::nullopt;
-
-  const auto parameters = members->read();
-  if (!members->at_end()) return std::nullopt;
-  return Algorithm{*nid, parameters ? parameters->encoding : ByteView{}};
-}
-
 std::optional<BerReader> members_of(ByteView sequence) {
   BerReader reader{sequence};
   return read_sequence(reader);
 }
 
-/// An INTEGER that is not negative and fits.
-std::optional<int> read_count(BerReader& reader) {
-  const Owned<BIGNUM> number = read_integer(reader);
-  if (!number || ::BN_num_bits(number.get()) > std::numeric_limits<int>::digits) return std::nullopt;
-  return static_cast<int>(::BN_get_word(number.get()));
-}
+std::optional<int> read_count(BerReader& reader) { return int_from(read_integer(reader).get()); }
 
 std::optional<KdfParameters> read_pbe_parameter(ByteView encoding, const EVP_MD* digest) {
   auto members = members_of(encoding);
@@ -109,7 +88,7 @@ std::optional<KdfParameters> read_pbkdf2_parameters(ByteView encoding, int key_l
     return fail_pbes2(EvpReason::unsupported_key_length);
   }
 
-  const auto prf = members->at_end() ? Algorithm{Nid::hmac_sha1, {}} : read_algorithm(*members);
+  const auto prf = members->at_end() ? AlgorithmView{Nid::hmac_sha1, {}} : read_algorithm(*members);
   if (!prf || !members->at_end()) return fail_pbes2(EvpReason::decode_error);
   if (prf->nid != Nid::hmac_sha1 && prf->nid != Nid::hmac_r3411)
     return fail_pbes2(EvpReason::unsupported_prf);
@@ -150,7 +129,7 @@ bool PKCS12_PBE_keyivgen(EVP_CIPHER_CTX& context, ByteView password, ByteView pa
   return set_key(context, key.data(), iv.data());
 }
 
-bool set_cipher(EVP_CIPHER_CTX& context, const Algorithm& scheme) {
+bool set_cipher(EVP_CIPHER_CTX& context, const AlgorithmView& scheme) {
   const EVP_CIPHER* cipher = EVP_get_cipherbynid(scheme.nid);
   if (cipher == nullptr) return fail_pbes2(EvpReason::unsupported_cipher);
 
@@ -248,7 +227,7 @@ int EVP_PBE_CipherInit(EVP_CIPHER_CTX* context, const X509_ALGOR* algorithm, Byt
   }
   context->cipher = scheme->cipher();
   context->direction = direction;
-  if (!scheme->keyivgen(*context, password, encode_der(::i2d_ASN1_TYPE, algorithm->parameter),
+  if (!scheme->keyivgen(*context, password, der_of(::i2d_ASN1_TYPE, algorithm->parameter),
                         scheme->digest())) {
     return fail(EvpReason::keygen_failure);
   }

@@ -44,7 +44,7 @@ int PEM_ASN1_write_bio(Encoder<T> i2d, const char* label, BIO* stream, const std
                        const EVP_CIPHER* cipher = nullptr, const void* password = nullptr,
                        int password_length = 0, pem_password_cb* callback = nullptr,
                        void* user_data = nullptr) {
-  return write_pem_block(stream, label, encode_der(i2d, object), cipher, password, password_length, callback,
+  return write_pem_block(stream, label, der_of(i2d, object), cipher, password, password_length, callback,
                          user_data);
 }
 

@@ -12,7 +12,7 @@ BUFFER* der2pem(ByteView der, const char* label, Nid cipher, const void* passwor
 template <class T>
 BUFFER* x2pem(const std::type_identity_t<T>* object, Encoder<T> i2d, const char* label,
               Nid cipher = Nid::undef, const void* password = nullptr, int password_length = 0) {
-  return der2pem(encode_der(i2d, object), label, cipher, password, password_length);
+  return der2pem(der_of(i2d, object), label, cipher, password, password_length);
 }
 
 /// An "ENCRYPTED DATA" block of an OCTET STRING. A `length` below 1 means up to the first zero byte.

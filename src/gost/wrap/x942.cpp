@@ -20,12 +20,12 @@ Der der_four_octets(uint32_t number) {
   return der_element(tag::octet_string, octets);
 }
 
-Der der_of(const X942_KEY_SPECIFIC_INFO& info) {
+Der write_key_info(const X942_KEY_SPECIFIC_INFO& info) {
   return der_sequence({der_oid(info.algorithm), der_four_octets(info.counter)});
 }
 
-Der der_of(const X942_OTHER_INFO& info) {
-  std::vector<Der> members{der_of(info.key_info)};
+Der write_other_info(const X942_OTHER_INFO& info) {
+  std::vector<Der> members{write_key_info(info.key_info)};
   if (info.party_a_info) {
     members.push_back(der_element(party_a_info_tag, der_element(tag::octet_string, *info.party_a_info)));
   }
@@ -49,11 +49,11 @@ bool derive_block(const EVP_MD* digest, ByteView zz, ByteView other_info, Mutabl
 }  // namespace
 
 int i2d_X942_KEY_SPECIFIC_INFO(const X942_KEY_SPECIFIC_INFO* info, uint8_t** out) {
-  return info == nullptr ? 0 : emit(der_of(*info), out);
+  return info == nullptr ? 0 : emit(write_key_info(*info), out);
 }
 
 int i2d_X942_OTHER_INFO(const X942_OTHER_INFO* info, uint8_t** out) {
-  return info == nullptr ? 0 : emit(der_of(*info), out);
+  return info == nullptr ? 0 : emit(write_other_info(*info), out);
 }
 
 int X942_kek_generate(const EVP_MD* digest, const uint8_t* zz, int zz_length, Nid wrap_algorithm,
@@ -72,7 +72,7 @@ int X942_kek_generate(const EVP_MD* digest, const uint8_t* zz, int zz_length, Ni
 
   for (MutableByteView rest = mutable_bytes_at(out, length); !rest.empty();) {
     ++info.key_info.counter;
-    const Der other_info = der_of(info);
+    const Der other_info = write_other_info(info);
     if (other_info.empty()) return fail(Lib::pkcs7);
 
     const size_t size = std::min<size_t>(rest.size(), digest->md_size);

@@ -137,7 +137,7 @@ BUFFER* write(const Family<Key>& family, const EVP_PKEY& record, Format format) 
 
 template <class Key>
 Owned<Key> copy_parameters(const Family<Key>& family, const EVP_PKEY& record) {
-  return Owned<Key>{decode_der(family.d2i, nullptr, encode_der(family.i2d, key_in<Key>(&record)))};
+  return Owned<Key>{decode_der(family.d2i, nullptr, der_of(family.i2d, key_in<Key>(&record)))};
 }
 
 /// The curve is shared, and so keeps its name as well as its values.

@@ -30,20 +30,12 @@ bool read_integers(BerReader& members, std::same_as<Owned<BIGNUM>> auto&... numb
   return (((numbers = read_integer(members)) != nullptr) && ...);
 }
 
-std::optional<Nid> read_algorithm(BerReader& reader) {
-  auto members = read_sequence(reader);
-  if (!members) return std::nullopt;
-  const auto algorithm = read_oid(*members);
-  members->read();  // The parameters, if any.
-  return members->at_end() ? algorithm : std::nullopt;
-}
-
 bool read_members(BerReader& members, Params& params) {
   if (!read_integers(members, params.version, params.prime, params.threshold, params.bits)) return false;
   const auto algorithm = read_algorithm(members);
   const auto check = members.read(tag::octet_string);
   if (!algorithm || !check) return false;
-  params.check_algorithm = *algorithm;
+  params.check_algorithm = algorithm->nid;
   params.check_value.assign(check->contents.begin(), check->contents.end());
   return true;
 }
@@ -56,9 +48,7 @@ bool read_members(BerReader& members, Point& point) {
 template <class Record>
 Record* read_record(ShamirFunction function, Record** slot, const uint8_t** in, long length) {
   const Failure fail{Lib::asn1, function};
-  if (in == nullptr || *in == nullptr || length <= 0) return fail(Reason::nested_asn1_error);
-
-  BerReader reader{bytes_at(*in, length)};
+  BerReader reader = reader_at(in, length);
   auto members = read_sequence(reader);
   Record read;
   if (!members || !read_members(*members, read) || !members->at_end()) return fail(Reason::nested_asn1_error);

@@ -4,6 +4,7 @@
 
 #include "frame/error/codes/shamir.h"
 #include "frame/error/failure.h"
+#include "gost/curve/modular.h"
 #include "gost/signature/draw.h"
 #include "ossl/number.h"
 
@@ -11,8 +12,7 @@ namespace tarnwell {
 namespace {
 
 bool is_in_field(const SHAMIR_SHARED_SECRET& state, const BIGNUM* number) {
-  return state.prime && number != nullptr && !::BN_is_negative(number) &&
-         ::BN_cmp(number, state.prime.get()) < 0;
+  return state.prime && number != nullptr && is_below(number, state.prime.get());
 }
 
 bool has_enough_points(const SHAMIR_SHARED_SECRET& state) { return std::ssize(state.xs) >= state.threshold; }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <limits>
 
+#include "frame/asn1/values.h"
 #include "frame/error/codes/cadb.h"
 #include "frame/error/failure.h"
 #include "gost/evp/gost_digests.h"
@@ -31,24 +31,9 @@ Owned<BIGNUM> draw_secret(int bits) {
   return draw_below(bound.get());
 }
 
-std::optional<int> int_from(const BIGNUM* number) {
-  if (::BN_num_bits(number) > std::numeric_limits<int>::digits) return std::nullopt;
-  return static_cast<int>(::BN_get_word(number));
-}
-
 /// Whether it is prime is not tested: a composite can only make the recovery fail.
 bool is_acceptable_modulus(const BIGNUM* p) {
   return ::BN_cmp(p, new_number(2).get()) > 0 && ::BN_num_bits(p) <= longest_secret_bits + 1;
-}
-
-template <class Record>
-Owned<BUFFER> encoding_of(const Record* record, int (*i2d)(const Record*, uint8_t**)) {
-  const int length = i2d(record, nullptr);
-  if (length == 0) return nullptr;
-  Owned<BUFFER> der = make_buffer(length);
-  uint8_t* out = der->data;
-  i2d(record, &out);
-  return der;
 }
 
 }  // namespace
@@ -75,8 +60,9 @@ SHAMIR_SHARED_SECRET* SHARED_SECRET_init(const void* secret, int length, int thr
 BUFFER* SHARED_SECRET_get_params(const SHAMIR_SHARED_SECRET* state) {
   const Failure fail{Lib::cadb, CadbFunction::SHARED_SECRET_get_params};
   const Owned<SHAMIR_SHARED_SECRET_PARAMS> params{SHAMIR_SHARED_SECRET_PARAMS_to_asn1(state, EVP_rus_hash())};
-  Owned<BUFFER> der = encoding_of(params.get(), i2d_SHAMIR_SHARED_SECRET_PARAMS);
-  return der ? der.release() : fail(Reason::internal_error);
+  const Der der = der_of(i2d_SHAMIR_SHARED_SECRET_PARAMS, params.get());
+  if (der.empty()) return fail(Reason::internal_error);
+  return make_buffer(der).release();
 }
 
 SHAMIR_SHARED_SECRET* SHARED_SECRET_read_params(const void* der, int length) {
@@ -107,7 +93,7 @@ BUFFER* SHARED_SECRET_get_point(SHAMIR_SHARED_SECRET* state) {
   if (!SHAMIR_SHARED_SECRET_get_point(state, x.get(), y.get())) return fail(Reason::internal_error);
 
   const Owned<SHAMIR_SHARED_SECRET_POINT> point{SHAMIR_SHARED_SECRET_POINT_to_asn1(x.get(), y.get())};
-  return encoding_of(point.get(), i2d_SHAMIR_SHARED_SECRET_POINT).release();
+  return make_buffer(der_of(i2d_SHAMIR_SHARED_SECRET_POINT, point.get())).release();
 }
 
 int SHARED_SECRET_read_point(SHAMIR_SHARED_SECRET* state, const void* der, int length) {

@@ -23,7 +23,7 @@ const Bytes salt = from_hex("0102030405060708");
 std::string encrypted(X509_ALGOR* new_scheme, const std::string& key) {
   const Owned<X509_SIG> result{PKCS8_encrypt(Owned<X509_ALGOR>{new_scheme}.get(), bytes_of(password),
                                              decoded(d2i_PKCS8_PRIV_KEY_INFO, key).get())};
-  return to_hex(encode_der(::i2d_X509_SIG, result.get()));
+  return to_hex(der_of(::i2d_X509_SIG, result.get()));
 }
 
 std::string decrypted(const std::string& key, const std::string& with = password) {
@@ -125,7 +125,7 @@ TEST(PbeSchemes, Pbes2ParametersHaveTheirDefaults) {
   const auto written = [](const EVP_CIPHER* cipher, const EVP_MD* prf) {
     const ScriptedRandom random{from_hex("11111111111111112222222222222222")};
     return to_hex(
-        encode_der(::i2d_X509_ALGOR, Owned<X509_ALGOR>{PKCS5_pbe2_set(cipher, prf, -5, nullptr, 0)}.get()));
+        der_of(::i2d_X509_ALGOR, Owned<X509_ALGOR>{PKCS5_pbe2_set(cipher, prf, -5, nullptr, 0)}.get()));
   };
   const std::string iv = "04081111111111111111";
   const std::string start = "0408222222222222222202020800";
