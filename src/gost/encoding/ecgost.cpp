@@ -69,8 +69,9 @@ Der write_equation(const ECGOST& key) {
 Owned<ECURVE> read_explicit_curve(BerReader& reader) {
   auto members = read_sequence(reader);
   const Owned<BIGNUM> version = members ? read_integer(*members) : nullptr;
-  if (!version || !::BN_is_word(version.get(), explicit_version))
+  if (!version || !::BN_is_word(version.get(), explicit_version)) {
     return fail_params(Reason::nested_asn1_error);
+  }
 
   CurveNumbers numbers;
   if (!read_field(*members, numbers) || !read_equation(*members, numbers)) return nullptr;

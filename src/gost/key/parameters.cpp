@@ -70,8 +70,9 @@ SubgroupKey subgroup_key_in(const EVP_PKEY* record) {
   if (const DSA* key = key_in<DSA>(record)) {
     return {::DSA_get0_p(key), ::DSA_get0_q(key), ::DSA_get0_g(key), ::DSA_get0_pub_key(key)};
   }
-  if (const GOSTS* key = key_in<GOSTS>(record))
+  if (const GOSTS* key = key_in<GOSTS>(record)) {
     return {key->p.get(), key->q.get(), key->a.get(), key->y.get()};
+  }
   return {};
 }
 

@@ -137,8 +137,9 @@ Owned<EVP_PKEY> read_dsa_key(const PKCS8_PRIV_KEY_INFO& info, BerReader content)
 
   const SubgroupKey numbers = subgroup_key_in(record.get());
   if (!is_usable_group(numbers.p, numbers.q)) return fail_reading(EvpReason::bn_pubkey_error);
-  if (!is_positive(x.get()) || ::BN_cmp(x.get(), numbers.q) >= 0)
+  if (!is_positive(x.get()) || ::BN_cmp(x.get(), numbers.q) >= 0) {
     return fail_reading(EvpReason::decode_error);
+  }
 
   Owned<BIGNUM> computed_y = numbers.y == nullptr ? secret_power(numbers.g, x.get(), numbers.p) : nullptr;
   ::DSA_set0_key(key_in<DSA>(record.get()), computed_y.release(), x.release());

@@ -27,8 +27,9 @@ bool is_valid(const SubgroupKey& key, bool full) {
 bool is_valid(const EVP_PKEY* record, bool full) {
   if (record == nullptr || record->type == Nid::undef) return fail_validation(Reason::internal_error);
   if (record->type == Nid::rsa_encryption) return true;
-  if (record->type == Nid::dsa || is_held_in<GOSTS>(record->type))
+  if (record->type == Nid::dsa || is_held_in<GOSTS>(record->type)) {
     return is_valid(subgroup_key_in(record), full);
+  }
 
   const ECGOST* key = key_in<ECGOST>(record);
   if (key == nullptr) return fail_validation(EvpReason::wrong_public_key_type);

@@ -90,8 +90,9 @@ std::optional<KdfParameters> read_pbkdf2_parameters(ByteView encoding, int key_l
 
   const auto prf = members->at_end() ? AlgorithmView{Nid::hmac_sha1, {}} : read_algorithm(*members);
   if (!prf || !members->at_end()) return fail_pbes2(EvpReason::decode_error);
-  if (prf->nid != Nid::hmac_sha1 && prf->nid != Nid::hmac_r3411)
+  if (prf->nid != Nid::hmac_sha1 && prf->nid != Nid::hmac_r3411) {
     return fail_pbes2(EvpReason::unsupported_prf);
+  }
   if (salt->tag != tag::octet_string) return fail_pbes2(EvpReason::unsupported_salt_type);
   return KdfParameters{prf->nid == Nid::hmac_sha1 ? EVP_sha1() : EVP_rus_hash(), salt->contents, *iterations};
 }
@@ -238,8 +239,9 @@ BUFFER* PKCS12_pbe_crypt(const X509_ALGOR* algorithm, ByteView password, ByteVie
                          CipherDirection direction) {
   const Failure fail{Lib::pkcs12, Pkcs12Function::PKCS12_pbe_crypt};
   EVP_CIPHER_CTX context;
-  if (!EVP_PBE_CipherInit(&context, algorithm, password, direction))
+  if (!EVP_PBE_CipherInit(&context, algorithm, password, direction)) {
     return fail(Pkcs12Reason::cipher_init_error);
+  }
 
   Owned<BUFFER> result = cipher_message(context, data);
   if (!result) return fail(Pkcs12Reason::cipher_final_error);

@@ -49,8 +49,9 @@ SecretBytes derive_key(const DekInfo& info, ByteView password) {
 bool cipher_body(SecretBytes& body, const DekInfo& info, ByteView password, CipherDirection direction) {
   const SecretBytes key = derive_key(info, password);
   EVP_CIPHER_CTX context;
-  if (key.empty() || !EVP_CipherInit(&context, info.cipher, key.data(), info.iv->data, direction))
+  if (key.empty() || !EVP_CipherInit(&context, info.cipher, key.data(), info.iv->data, direction)) {
     return false;
+  }
 
   const Owned<BUFFER> result = cipher_message(context, body);
   if (result) body.assign(result->bytes().begin(), result->bytes().end());

@@ -38,8 +38,9 @@ EVP_PKEY* decode_key(const PemBlock& block, pem_password_cb* callback, void* use
     const uint8_t* in = block.body.data();
     return d2i_PrivateKey(form->type, nullptr, &in, block.body.size());
   }
-  if (block.label == pem_label::encrypted_pkcs8)
+  if (block.label == pem_label::encrypted_pkcs8) {
     return decode_encrypted_pkcs8(block.body, callback, user_data);
+  }
 
   const Owned<PKCS8_PRIV_KEY_INFO> info{decode_der(d2i_PKCS8_PRIV_KEY_INFO, nullptr, block.body)};
   return info ? EVP_PKCS82PKEY(info.get()) : nullptr;
@@ -75,8 +76,9 @@ int PEM_write_bio_PKCS8PrivateKey(BIO* stream, EVP_PKEY* key, const EVP_CIPHER* 
   const Failure fail{Lib::pem, PemFunction::PEM_write_bio_PKCS8PrivateKey};
   const Owned<PKCS8_PRIV_KEY_INFO> info{EVP_PKEY2PKCS8(key)};
   if (!info) return fail(PemReason::error_converting_private_key);
-  if (cipher == nullptr)
+  if (cipher == nullptr) {
     return PEM_ASN1_write_bio(i2d_PKCS8_PRIV_KEY_INFO, pem_label::pkcs8, stream, info.get());
+  }
 
   const Owned<BUFFER> secret = password_for_writing(password, password_length, callback, user_data);
   if (!secret) return fail(PemReason::read_key);

@@ -114,8 +114,9 @@ bool wrap(const Call& call, const Scheme& scheme, const uint8_t* kek, const uint
     return call.fail(Reason::internal_error);
   }
   std::ranges::reverse(work);
-  if (!run(scheme.cipher, CipherDirection::encrypt, kek, second_iv, work))
+  if (!run(scheme.cipher, CipherDirection::encrypt, kek, second_iv, work)) {
     return call.fail(Reason::internal_error);
+  }
   return call.deliver(work);
 }
 
@@ -123,8 +124,9 @@ bool wrap(const Call& call, const Scheme& scheme, const uint8_t* kek, const uint
 std::optional<SecretBytes> unwrap(const Call& call, const Scheme& scheme, const uint8_t* kek,
                                   ByteView wrapped) {
   SecretBytes work(wrapped.begin(), wrapped.end());
-  if (!run(scheme.cipher, CipherDirection::decrypt, kek, second_iv, work))
+  if (!run(scheme.cipher, CipherDirection::decrypt, kek, second_iv, work)) {
     return call.fail(Reason::internal_error);
+  }
   std::ranges::reverse(work);
 
   const ByteView first_iv = ByteView{work}.first(block_size);
@@ -166,8 +168,9 @@ bool run_plain(const Call& call, CipherDirection direction, const uint8_t* kek, 
 
 int CMS_3des_wrap(const uint8_t* kek, uint8_t* cek, int length, uint8_t* out, int* capacity) {
   const Call call{Pkcs7Function::CMS_3des_wrap, out, capacity};
-  if (!call.accepts({kek, cek}, length == des_ede3_key_size) || !call.has_room_for(length + overhead))
+  if (!call.accepts({kek, cek}, length == des_ede3_key_size) || !call.has_room_for(length + overhead)) {
     return 0;
+  }
 
   const MutableByteView key = mutable_bytes_at(cek, length);
   std::ranges::transform(key, key.begin(), with_odd_parity);

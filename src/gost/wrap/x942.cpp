@@ -60,8 +60,9 @@ int X942_kek_generate(const EVP_MD* digest, const uint8_t* zz, int zz_length, Ni
                       uint8_t* out, int length, const ASN1_OCTET_STRING* party_a_info) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::X942_kek_generate};
   if (length <= 0) return 0;
-  if (digest == nullptr || out == nullptr || (zz == nullptr && zz_length > 0))
+  if (digest == nullptr || out == nullptr || (zz == nullptr && zz_length > 0)) {
     return fail(Reason::null_parameter);
+  }
   if (zz_length < 0 || length > INT_MAX / CHAR_BIT) return fail(Reason::invalid_parameter);
 
   X942_OTHER_INFO info{.key_info = {wrap_algorithm}, .key_bits = static_cast<uint32_t>(length * CHAR_BIT)};

@@ -68,8 +68,10 @@ int RAND_entropy_update_ex(EntropyRecord* record, const void* extra, int extra_l
   const Failure fail{Lib::pse, RandFunction::GRAND_gamma_rand_init};
   const auto sample = static_cast<uint32_t>(rdtsc());
   SecretArray<gosth_size> stamp;
-  if (record == nullptr || !gettimestamp(stamp.data(), sample - record->previous_sample, extra, extra_length))
+  if (record == nullptr ||
+      !gettimestamp(stamp.data(), sample - record->previous_sample, extra, extra_length)) {
     return fail(Reason::internal_error);
+  }
 
   xor_bytes(record->accumulator.data(), stamp.data(), record->accumulator.data(), stamp.size());
   record->previous_sample = sample;

@@ -57,8 +57,9 @@ bool select_hardware(const RandType* types, Seed* seed) {
 
 /// Leaves the generator's first output in `next_seed`.
 bool seed_gamma(PSE* pse, const uint8_t* state, const KeyPressPrompt& prompt, Seed& next_seed) {
-  if (pse != nullptr && state != nullptr && PSE_read_opaque(pse, state, next_seed.data()))
+  if (pse != nullptr && state != nullptr && PSE_read_opaque(pse, state, next_seed.data())) {
     return RAND_seed(next_seed.data(), gamma_seed_size);
+  }
   ERR_remove_state();
   return RAND_init(next_seed.data(), &prompt);
 }

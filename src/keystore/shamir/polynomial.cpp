@@ -97,8 +97,9 @@ int BN_gaussian_elimination(int k, const BIGNUM* p, const NumberArray& right_sid
   NumberArray unknowns(k);
   for (int i = k - 1; i >= 0; --i) {
     unknowns[i] = std::move(matrix[i][k]);
-    for (int c = i + 1; c < k; ++c)
+    for (int c = i + 1; c < k; ++c) {
       subtract_product(field, unknowns[i], matrix[i][c].get(), unknowns[c].get());
+    }
   }
   solution = std::move(unknowns);
   return 1;

@@ -75,12 +75,14 @@ int SHAMIR_SHARED_SECRET_add_point(SHAMIR_SHARED_SECRET* state, const BIGNUM* x,
 
 int SHAMIR_SHARED_SECRET_get_point(SHAMIR_SHARED_SECRET* state, BIGNUM* x, BIGNUM* y) {
   const Failure fail{Lib::shamir, ShamirFunction::SHAMIR_SHARED_SECRET_get_point};
-  if (state == nullptr || x == nullptr || y == nullptr || !find_coefficients(*state))
+  if (state == nullptr || x == nullptr || y == nullptr || !find_coefficients(*state)) {
     return fail(Reason::internal_error);
+  }
 
   const Owned<BIGNUM> drawn = draw_below(state->prime.get());
-  if (!drawn || !SHAMIR_share(y, drawn.get(), state->coefficients, state->threshold, state->prime.get()))
+  if (!drawn || !SHAMIR_share(y, drawn.get(), state->coefficients, state->threshold, state->prime.get())) {
     return fail(Reason::internal_error);
+  }
   allocated(::BN_copy(x, drawn.get()));
   return 1;
 }

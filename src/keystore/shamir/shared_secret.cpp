@@ -40,8 +40,9 @@ bool is_acceptable_modulus(const BIGNUM* p) {
 
 SHAMIR_SHARED_SECRET* SHARED_SECRET_init(const void* secret, int length, int threshold) {
   const Failure fail{Lib::cadb, CadbFunction::SHARED_SECRET_generate};
-  if (length < shortest_secret_bits / CHAR_BIT || length > longest_secret_bits / CHAR_BIT)
+  if (length < shortest_secret_bits / CHAR_BIT || length > longest_secret_bits / CHAR_BIT) {
     return fail(Reason::internal_error);
+  }
 
   const int bits = length * CHAR_BIT;
   const Owned<BIGNUM> prime = generate_prime(bits + 1);
@@ -100,8 +101,9 @@ int SHARED_SECRET_read_point(SHAMIR_SHARED_SECRET* state, const void* der, int l
   const Failure fail{Lib::cadb, CadbFunction::SHARED_SECRET_add_point};
   const auto* in = static_cast<const uint8_t*>(der);
   const Owned<SHAMIR_SHARED_SECRET_POINT> point{d2i_SHAMIR_SHARED_SECRET_POINT(nullptr, &in, length)};
-  if (!point || !SHAMIR_SHARED_SECRET_add_point(state, point->x.get(), point->y.get()))
+  if (!point || !SHAMIR_SHARED_SECRET_add_point(state, point->x.get(), point->y.get())) {
     return fail(Reason::internal_error);
+  }
   return 1;
 }
 
@@ -111,8 +113,9 @@ BUFFER* SHARED_SECRET_get_secret(SHAMIR_SHARED_SECRET* state) {
 
   Owned<BUFFER> secret = shared_secret_bytes(value.get(), state->bits);
   const auto check = secret ? shared_secret_check(secret->bytes(), state->check_algorithm) : std::nullopt;
-  if (!check || !equal_in_constant_time(*check, state->check_value))
+  if (!check || !equal_in_constant_time(*check, state->check_value)) {
     return get_secret_failure(Reason::internal_error);
+  }
 
   state->secret = std::move(value);
   return secret.release();

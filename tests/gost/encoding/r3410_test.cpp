@@ -157,8 +157,9 @@ TEST(R3410Encoding, MalformedInputIsRefusedAndLeavesTheKeyAlone) {
       {d2i_CP_R3410PublicKey, "040201", 224, 137},
   };
   const std::string whole = private_key(member("x"));
-  for (size_t cut = 0; cut < whole.size(); cut += 2)
+  for (size_t cut = 0; cut < whole.size(); cut += 2) {
     cases.push_back({d2i_R3410PrivateKey, whole.substr(0, cut), 223, 137});
+  }
 
   const Owned<GOSTS> key = annex_key();
   for (const Case& each : cases) {

@@ -54,13 +54,15 @@ TEST_F(GammaGenerator, IsSeededOnceAndNeverAlike) {
 
 TEST_F(GammaGenerator, RepeatsNothingAcrossRequestsAndBlocks) {
   Bytes stream = seed_with(seed);
-  for (const int count : {1, 4062, 2, 4095, 20'000, 8})
+  for (const int count : {1, 4062, 2, 4095, 20'000, 8}) {
     std::ranges::copy(draw(count), std::back_inserter(stream));
+  }
   ASSERT_EQ(stream.size(), 28'200U);
 
   std::set<uint64_t> words;
-  for (size_t i = 0; i + 8 <= stream.size(); ++i)
+  for (size_t i = 0; i + 8 <= stream.size(); ++i) {
     ASSERT_TRUE(words.insert(load_le<uint64_t>(&stream[i])).second);
+  }
 
   RAND_set_stat_tests(1);
   EXPECT_EQ(draw(5 * fips140_block_size).size(), 5 * fips140_block_size);

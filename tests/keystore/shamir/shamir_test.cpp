@@ -185,8 +185,9 @@ TEST_F(Shamir, RefusesHostileParameters) {
   }
 
   const Der whole = params_of("65", "02", "40");
-  for (auto end = whole.begin(); end != whole.end(); ++end)
+  for (auto end = whole.begin(); end != whole.end(); ++end) {
     EXPECT_EQ(read_params(Bytes{whole.begin(), end}), nullptr);
+  }
 }
 
 TEST_F(Shamir, RefusesHostilePoints) {
