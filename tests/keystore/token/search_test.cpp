@@ -43,8 +43,9 @@ TEST(TokenId, IsPresentedAsTextOrInHexadecimal) {
                                                        {"ї", "d197"},
                                                        {"\xC1\x81", "c181"},
                                                        {"\xF0\x9F\x94\x91", "f09f9491"}};
+  PKCS11_OBJECT_destroy(nullptr);  // An earlier failure, to which nothing may be added.
   for (const auto& [stored, presented] : cases) EXPECT_EQ(presented_id(bytes_of(stored)), presented);
-  EXPECT_EQ(take_errors(), Errors{});
+  EXPECT_EQ(take_errors(), (Errors{{81, 136, 35}}));
 }
 
 TEST_F(TokenObjects, AreFoundByTheBytesThatAnIdSpells) {
