@@ -6,6 +6,7 @@
 #include "gost/evp/gost_digests.h"
 #include "gost/evp/standard_ciphers.h"
 #include "gost/evp/standard_digests.h"
+#include "gost/key/copy.h"
 #include "gost/key/forms.h"
 #include "gost/pbe/pkcs8.h"
 #include "gost/pem/buffer.h"
@@ -101,15 +102,14 @@ BUFFER* render(const T* object, Encoder<T> i2d, Format format, const char* label
   return format == Format::pem ? x2pem(object, i2d, label) : x2der(object, i2d);
 }
 
-BUFFER* write_traditional(const PKEY& summary, Format format, const BUFFER* password) {
+BUFFER* write_traditional(const PKEY& summary, EVP_PKEY* key, Format format, const BUFFER* password) {
   const char* label = traditional_label(summary.type);
-  if (password == nullptr) return render(summary.key.get(), i2d_PrivateKey, format, label);
-  return x2pem(summary.key.get(), i2d_PrivateKey, label, cipher_for(summary)->nid, password->data,
-               password->length);
+  if (password == nullptr) return render(key, i2d_PrivateKey, format, label);
+  return x2pem(key, i2d_PrivateKey, label, cipher_for(summary)->nid, password->data, password->length);
 }
 
-BUFFER* write_pkcs8(const PKEY& summary, Format format, const BUFFER* password) {
-  const Owned<PKCS8_PRIV_KEY_INFO> info{EVP_PKEY2PKCS8(summary.key.get())};
+BUFFER* write_pkcs8(const PKEY& summary, EVP_PKEY* key, Format format, const BUFFER* password) {
+  const Owned<PKCS8_PRIV_KEY_INFO> info{EVP_PKEY2PKCS8(key)};
   if (!info) return nullptr;
   if (password == nullptr) return render(info.get(), i2d_PKCS8_PRIV_KEY_INFO, format, pem_label::pkcs8);
 
@@ -118,18 +118,17 @@ BUFFER* write_pkcs8(const PKEY& summary, Format format, const BUFFER* password) 
   return encrypted ? render(encrypted.get(), ::i2d_X509_SIG, format, pem_label::encrypted_pkcs8) : nullptr;
 }
 
-/// Runs `write` while the key is opaque. However that ends, the key is made clear again.
-template <class Write>
-Owned<BUFFER> while_opaque(EVP_PKEY* key, PSE* pse, Write write) {
-  if (!EVP_PKEY_encrypt_opaque(key, pse)) return nullptr;
-  Owned<BUFFER> written;
-  try {
-    written = write();
-  } catch (...) {
-    EVP_PKEY_decrypt_opaque(key, pse);
-    throw;
-  }
-  return EVP_PKEY_decrypt_opaque(key, pse) ? std::move(written) : nullptr;
+/// Only a copy becomes opaque. Were it the key itself, a thread that signs meanwhile would fail, or make it
+/// clear again just before it is written.
+Shared<EVP_PKEY> key_to_write(EVP_PKEY* key, PSE* pse) {
+  if (pse == nullptr || !has_private_value(key)) return share(key);
+  if (!EVP_PKEY_decrypt_opaque(key, pse) || !EVP_PKEY_set_pse(key, pse)) return nullptr;
+  if (!is_gost_type(key->type)) return share(key);
+
+  // Another thread may just have put the key under some other PSE.
+  Shared<EVP_PKEY> copy = copy_of_gost_record(*key);
+  if (!EVP_PKEY_decrypt_opaque(copy.get(), pse) || !EVP_PKEY_encrypt_opaque(copy.get(), pse)) return nullptr;
+  return copy;
 }
 
 }  // namespace
@@ -165,18 +164,15 @@ BUFFER* PKEY_get_cb(const PKEY* summary, Format format, KeyForm form, PSE* pse, 
                     void* user_data) {
   if (summary == nullptr || !summary->key) return fail_access(Reason::internal_error, Lib::cadb);
 
-  // Asked first, so that the key is not opaque while somebody types.
   const bool encrypted = callback != nullptr && (form != KeyForm::traditional || format == Format::pem);
   const Owned<BUFFER> password = encrypted ? password_for(form, callback, user_data) : nullptr;
   if (encrypted && !password) return fail_access(Lib::cadb);
 
-  const auto write = [&] {
-    return Owned<BUFFER>{
-        (form == KeyForm::traditional ? write_traditional : write_pkcs8)(*summary, format, password.get())};
-  };
-  Owned<BUFFER> written = pse == nullptr ? write() : while_opaque(summary->key.get(), pse, write);
-  if (!written) return fail_access(Lib::cadb);
-  return written.release();
+  const Shared<EVP_PKEY> key = key_to_write(summary->key.get(), pse);
+  const auto write = form == KeyForm::traditional ? write_traditional : write_pkcs8;
+  BUFFER* written = key ? write(*summary, key.get(), format, password.get()) : nullptr;
+  if (written == nullptr) return fail_access(Lib::cadb);
+  return written;
 }
 
 BUFFER* PKEY_get(const PKEY* summary, Format format, KeyForm form, PSE* pse, const void* password,

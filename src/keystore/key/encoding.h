@@ -27,8 +27,8 @@ PKEY* PKEY_read(const void* bytes, int length, PSE* pse, const void* password, i
 /// The `EVP_PKEY` type of such a key, or `Nid::undef`. It empties the error queue.
 Nid PKEY_algorithm(const void* bytes, int length, const void* password, int password_length);
 
-/// PEM, or for any other format DER. With `pse` a GOST key is written opaque, and is so itself for a moment:
-/// no other thread may use it meanwhile. The PSE does NOT protect RSA and DSA keys.
+/// PEM, or for any other format DER. With `pse` a GOST key is written opaque; the key itself is left clear
+/// and bound to the PSE, and other threads may use it meanwhile. The PSE does NOT protect RSA and DSA keys.
 ///
 /// With a callback the key is encrypted, but NOT in traditional DER, which has no place for that. Unless the
 /// summary names a cipher, our own and the CryptoPro types take GOST 28147-89, and all others Triple-DES.

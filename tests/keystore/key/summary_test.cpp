@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "gost/evp/gost_digests.h"
 #include "gost/key/parameters.h"
 #include "gost/key/validation.h"
@@ -146,6 +149,48 @@ TEST_F(KeySummaries, AGostKeyComesBackFromEveryFormWithItsPseAndItsPasswordAlone
   }
 }
 
+TEST_F(KeySummaries, WritingUnderAPseGivesWhatTheOpaqueKeyWould) {
+  const Owned<PSE> other = make_pse_at(directory / "other");
+  for (const int type : {177, 181, 271, 272, 388, 389}) {
+    for (const int parameter_form : {0, 1}) {
+      SCOPED_TRACE(testing::Message{} << type << ' ' << parameter_form);
+      const Owned<PKEY> key = sample(type);
+      PKEY_set_params_type(key.get(), parameter_form);
+      const auto both_forms = [&](PSE* with) { return written(key, 1, 0, with) + written(key, 1, 1, with); };
+      const std::string under_pse = both_forms(pse.get());
+      ASSERT_NE(under_pse, "");
+
+      ASSERT_EQ(EVP_PKEY_encrypt_opaque(key->key.get(), nullptr), 1);
+      EXPECT_EQ(both_forms(nullptr), under_pse);
+      EXPECT_EQ(both_forms(other.get()), "");
+      EXPECT_EQ(both_forms(pse.get()), under_pse);
+    }
+  }
+}
+
+TEST_F(KeySummaries, AKeyWithoutAPrivateValueIsNotWrittenUnderAPse) {
+  const Owned<PKEY> key = sample(388);
+  key_in<ECGOST>(key->key.get())->d.reset(new MaskedNumber{ByteView{}});
+  EXPECT_EQ(written(key, 1, 0, pse.get()), "");
+  EXPECT_EQ(take_errors().front()[2], 12);
+}
+
+TEST_F(KeySummaries, AKeyThatIsBeingWrittenStaysUsableAndIsNeverWrittenClear) {
+  const Owned<PKEY> key = sample(388);
+  const std::string opaque = written(key, 1, 0, pse.get());
+  std::atomic<int> unusable = 0;
+  std::jthread signer{[&](const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      unusable += !key_in<ECGOST>(key->key.get())->usable_d();
+      EVP_PKEY_decrypt_opaque(key->key.get(), pse.get());
+    }
+  }};
+  int different = 0;
+  for (int round = 0; round < 2000; ++round) different += written(key, 1, 0, pse.get()) != opaque;
+  EXPECT_EQ(different, 0);
+  EXPECT_EQ(unusable, 0);
+}
+
 TEST_F(KeySummaries, TheTypeChoosesTheCipher) {
   const std::string gost = written(sample(271), 1, 0, nullptr, "secret");
   EXPECT_TRUE(contains(gost, oid(174)) && contains(gost, oid(180)));
@@ -163,8 +208,9 @@ TEST_F(KeySummaries, APasswordThatWritesAKeyAlsoOpensIt) {
   const Owned<PKEY> key = sample(181);
   const std::string clear = pkcs8_of(key->key.get());
   for (const std::string& password : {""s, "a\0b"s, cyrillic, std::string(1024, 'x')}) {
-    for (const int form : {0, 1})
+    for (const int form : {0, 1}) {
       EXPECT_EQ(read(written(key, 2, form, nullptr, password), nullptr, password), clear);
+    }
   }
   EXPECT_EQ(read(written(key, 1, 0, nullptr, cyrillic), nullptr, "\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87"), clear);
   EXPECT_EQ(read(written(key, 1, 0, nullptr, "a"), nullptr, "a\0b"s), clear);
