@@ -1,8 +1,7 @@
 // PKEY_CTX, the handle through which a private key is generated, read and written, wherever it is kept.
 //
 // Say where the key lives and what unlocks it, then either read it, or generate and write it. Threads may
-// share a context, but must not use its key while another of them replaces or writes it. A null context
-// fails.
+// share a context, but must not use its key while another of them replaces it. A null context fails.
 #pragma once
 
 #include "frame/base/lock.h"
@@ -26,7 +25,8 @@ struct PKEY_CTX_METHOD {
 /// The method that keeps them in files, under the PSE.
 ///
 /// It reads the buffer, else the path, else the PSE's first key file. It writes only to the path, through
-/// `replace_together`, so no failure or crash loses the old key. A password wins over the callback.
+/// `replace_together`, so no failure or crash loses the old key, and refuses a form from which the key would
+/// not come back (see `PKEY_set_params_type`). A password wins over the callback.
 const PKEY_CTX_METHOD* PKEY_CTX_get_default_method();
 
 /// For keys on a token; the default method ignores them.

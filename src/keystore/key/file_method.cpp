@@ -4,9 +4,11 @@
 
 #include "frame/error/codes/cadb.h"
 #include "frame/error/failure.h"
+#include "frame/error/mark.h"
 #include "frame/file/content.h"
 #include "frame/file/path.h"
 #include "frame/file/replacement.h"
+#include "gost/key/parameters.h"
 #include "keystore/key/context.h"
 #include "keystore/key/generation.h"
 #include "keystore/pse/file_names.h"
@@ -56,8 +58,8 @@ int private_key_read(PKEY_CTX* ctx) {
   ctx->pkey.reset();
 
   const Owned<BUFFER> file = ctx->buffer ? nullptr : read_key_file(*ctx);
-  if (const BUFFER* encoded = ctx->buffer ? ctx->buffer.get() : file.get())
-    ctx->pkey = decode(*ctx, *encoded);
+  const BUFFER* encoded = ctx->buffer ? ctx->buffer.get() : file.get();
+  if (encoded != nullptr) ctx->pkey = decode(*ctx, *encoded);
   if (!ctx->pkey) return fail_reading(Lib::cadb);
   return 1;
 }
@@ -69,11 +71,23 @@ BUFFER* encode(const PKEY_CTX& ctx, Format format, KeyForm form) {
   return PKEY_get_cb(ctx.pkey.get(), format, form, ctx.pse.get(), ctx.password_callback, ctx.user_data);
 }
 
+/// Some forms leave out the parameters, or pass for a key of another type. The trial goes without the
+/// password, which would be asked for again.
+bool comes_back(const PKEY_CTX& ctx, Format format, KeyForm form) {
+  const ErrorMark mark;
+  const Owned<BUFFER> trial{PKEY_get(ctx.pkey.get(), format, form, ctx.pse.get(), nullptr, 0)};
+  const Owned<PKEY> read{trial ? PKEY_read(trial->data, trial->length, ctx.pse.get(), nullptr, 0) : nullptr};
+  mark.restore();
+
+  const EVP_PKEY* key = ctx.pkey->key.get();
+  return read && read->key->type == key->type && EVP_PKEY_cmp_parameters(read->key.get(), key) != 0;
+}
+
 int private_key_write(PKEY_CTX* ctx, Format format, KeyForm form) {
   const Failure fail{Lib::cadb, CadbFunction::private_key_write};
   const std::scoped_lock lock{ctx->lock};
   const Owned<BUFFER> encoded{ctx->path ? encode(*ctx, format, form) : nullptr};
-  if (!encoded) return fail(Reason::internal_error, Lib::cadb);
+  if (!encoded || !comes_back(*ctx, format, form)) return fail(Reason::internal_error, Lib::cadb);
 
   // Even for one file: should the wait after the rename fail, the old key is put back.
   const NewFile file{ctx->path->c_str(), encoded->bytes()};

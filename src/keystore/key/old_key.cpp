@@ -45,8 +45,9 @@ PKEY* GOSTS_get_pkey(PSE* pse) {
 PKEY* GOSTS_get_pkey_ex(const char* directory, const uint8_t* kek_record, const uint8_t* key_record) {
   const Owned<PSE> pse{TARNLIB_init_ex(directory, kek_record)};
   Owned<PKEY> summary = read_summary(pse.get(), key_record);
-  if (!summary || !R3410_set_pse(key_in<GOSTS>(summary->key.get()), pse.get()))
+  if (!summary || !R3410_set_pse(key_in<GOSTS>(summary->key.get()), pse.get())) {
     return fail_reading(Lib::cadb);
+  }
   return summary.release();
 }
 

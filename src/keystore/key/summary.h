@@ -47,7 +47,8 @@ PKEY* PKEY_split_light(EVP_PKEY* key);
 /// SubjectPublicKeyInfo, and takes its fingerprint. The caller reports a failure.
 Owned<PKEY> summarise(Shared<EVP_PKEY> key, Nid type, PSE* pse);
 
-/// Stores the `save_parameters` of the summary's key.
+/// Stores the `save_parameters` of the summary's key. PKCS #8 then loses a curve that is written as NULL, and
+/// GOST R 34.10-94 parameters that are left out and are not the default ones.
 int PKEY_set_params_type(PKEY* summary, int value);
 
 }  // namespace tarnwell

@@ -145,6 +145,36 @@ TEST_F(KeyContext, NoFaultOfTheDiskAndNoKillLosesTheStoredKey) {
   }
 }
 
+TEST_F(KeyContext, WritesNoFormFromWhichTheKeyWouldNotComeBack) {
+  const Owned<EVP_PKEY> on_other_parameters = gost_record(272);
+  on_other_parameters->type = Nid{177};
+  const struct {
+    std::string pkcs8;
+    int parameter_form;
+    bool comes_back;
+  } cases[] = {{pkcs8_of(gost_record(181).get()), 0, true},
+               {pkcs8_of(gost_record(181).get()), 2, false},
+               {pkcs8_of(gost_record(177).get()), 0, true},
+               {pkcs8_of(on_other_parameters.get()), 0, false},
+               {pkcs8_of(gost_record(271).get()), 2, true},
+               {standard_pkcs8(116), 0, true},
+               {standard_pkcs8(6), 0, true}};
+  for (const auto& [pkcs8, parameter_form, comes_back] : cases) {
+    SCOPED_TRACE(pkcs8 + ' ' + std::to_string(parameter_form));
+    const Owned<PKEY_CTX> ctx = context_for(pse.get());
+    PKEY_CTX_set_buffer(ctx.get(), from_hex(pkcs8).data(), pkcs8.size() / 2);
+    ASSERT_EQ(PKEY_CTX_read(ctx.get()), 1);
+    PKEY_set_params_type(PKEY_CTX_get_pkey(ctx.get()), parameter_form);
+    PKEY_CTX_set_path(ctx.get(), key_path.c_str());
+    const Files before = files_in(home);
+    take_errors();
+
+    EXPECT_EQ(write(ctx), comes_back);
+    EXPECT_EQ(take_errors(), comes_back ? Errors{} : (Errors{{66, 367, 12}, {66, 367, 66}}));
+    EXPECT_EQ(files_in(home) != before, comes_back);
+  }
+}
+
 TEST_F(KeyContext, ReadsTheSourceSetLastAndHoldsNoKeyAfterAFailure) {
   const Owned<PKEY_CTX> ctx = with_new_key(pse.get(), key_path);
   const std::string stored = pkcs8_of(key_of(ctx));
