@@ -7,6 +7,7 @@
 #include "frame/error/codes/evp.h"
 #include "frame/error/codes/pse.h"
 #include "frame/error/failure.h"
+#include "frame/file/descriptor.h"
 #include "frame/file/path.h"
 #include "gost/r3410/parameters.h"
 #include "keystore/pse/master_key.h"
@@ -86,6 +87,13 @@ struct OldPse {
   }
 };
 
+/// As when somebody has put the copy back by making "gk.db3" a link to it.
+bool copy_is_the_master_key_file(const OldPse& old) {
+  const auto copy = FileDescriptor{old.copy_path, O_RDONLY}.status();
+  const auto master_key = FileDescriptor{old.master_key_path, O_RDONLY}.status();
+  return copy && master_key && is_same_file(*copy, *master_key);
+}
+
 bool renew_shares(const OldPse& old) {
   const int length = static_cast<int>(old.block.size());
   const ClearKey key{old.pse->master_key};
@@ -93,7 +101,8 @@ bool renew_shares(const OldPse& old) {
       !PSE_save_mkey(old.master_key_path.c_str(), key.data(), nullptr, nullptr, old.pse->sbox.data())) {
     return false;
   }
-  PSE30_erase_file(old.copy_path.c_str());  // A copy that stays does no harm to the key.
+  // A copy that stays does no harm to the key.
+  if (!copy_is_the_master_key_file(old)) PSE30_erase_file(old.copy_path.c_str());
   return true;
 }
 
@@ -224,8 +233,9 @@ GOSTS* R3410_read_pse_sec_sgn(PSE* pse, const uint8_t* record) {
   if (!key || !PSE_read_opaque_old(pse, record, x.data())) return fail(Lib::pse);
 
   key->x.reset(new MaskedNumber{x});
-  if (!GOSTS_nid2params(key.get(), ParamSetId::own) || !R3410_generate_pubkey(key.get()))
+  if (!GOSTS_nid2params(key.get(), ParamSetId::own) || !R3410_generate_pubkey(key.get())) {
     return fail(Lib::pse);
+  }
   return key.release();
 }
 

@@ -101,6 +101,13 @@ TEST_F(OldLayout, RenewsThemOnRequestWithOrWithoutAGenerator) {
   EXPECT_EQ(take_errors(), (Errors{{74, 127, 12}, {74, 125, 12}}));
 }
 
+TEST_F(OldLayout, KeepsTheCopyWhenTheMasterKeyFileIsALinkToIt) {
+  fs::rename(directory + "/gk.db3", directory + "/gk.db2");
+  fs::create_symlink("gk.db2", directory + "/gk.db3");
+  EXPECT_TRUE(open());
+  EXPECT_TRUE(gives_the_key(open().get()));
+}
+
 TEST_F(OldLayout, TakesTheCallersKekRecord) {
   fs::remove(directory + "/DB/CRYPT/ckd.key");
   EXPECT_FALSE(open());
