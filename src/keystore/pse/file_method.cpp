@@ -1,6 +1,7 @@
 #include "keystore/pse/file_method.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -66,8 +67,9 @@ bool generate(PSE_CTX& ctx) {
 
   SecretBytes block(share_block_size(ctx.shares));
   int length = 0;
-  if (!PSE_mkey_split(key.data(), ctx.shares, block.data(), &length, sbox))
+  if (!PSE_mkey_split(key.data(), ctx.shares, block.data(), &length, sbox)) {
     return fail_with(LastError::internal);
+  }
   Owned<BUFFER> shares = make_buffer(ByteView{block}.first(length - share_size));
   Owned<BUFFER> masks = make_buffer(ByteView{block}.last(share_size));
 
@@ -171,6 +173,9 @@ Owned<PSE> read(PSE_CTX& ctx) {
 
 // Writing
 
+/// Two PSEs written into one directory at once would both succeed, and leave some files of each.
+constinit std::mutex one_writer;
+
 /// Holds null when the file is to be left alone.
 std::optional<Owned<BUFFER>> state_to_write(const PSE_CTX& ctx) {
   if (has(ctx.flags, PseFlag::stored_random)) {
@@ -206,6 +211,7 @@ bool write(PSE_CTX& ctx) {
     files.push_back(
         {*path, content->bytes(), part == &ctx.random_state ? LastResort::overwrite : LastResort::none});
   }
+  const std::scoped_lock lock{one_writer};
   if (!replace_together(files)) return false;
 
   for (PsePart* part : key_parts(ctx)) {

@@ -14,7 +14,8 @@ PSE* pse31_read(PSE_CTX* ctx);
 
 /// A failure leaves the files as they were, and a crash leaves a PSE that opens, unless ANOTHER PSE was being
 /// replaced: see `replace_together`. A directory without a PSE gets "mk.db3" last. The random state is
-/// written only when a generator runs or, with `PseFlag::stored_random`, when one is held.
+/// written only when a generator runs or, with `PseFlag::stored_random`, when one is held. Threads take
+/// turns; processes must not write to one directory at the same time.
 int pse31_write(PSE_CTX* ctx);
 
 /// Tries all four files, and fails when one of them is still there.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <latch>
 #include <numeric>
 #include <thread>
@@ -397,6 +398,45 @@ TEST_F(PseOnDisk, HasItsMasterKeyFileOnlyOnceItIsWhole) {
                     {[&] { fs::remove_all(directory); }, [&] { return PSE_CTX_write(ctx) == 1; }, check});
 }
 
+TEST_F(PseOnDisk, IsOneOfThoseThatThreadsWriteAtOnce) {
+  make_pse_at(elsewhere);
+  std::vector<Owned<PSE_CTX>> writers(4);
+  for (Owned<PSE_CTX>& writer : writers) {
+    writer = context_at(directory);
+    ASSERT_EQ(PSE_CTX_generate(writer.get()), 1);
+  }
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::jthread> threads;
+    for (const Owned<PSE_CTX>& writer : writers) {
+      threads.emplace_back([&writer] { EXPECT_EQ(PSE_CTX_write(writer.get()), 1); });
+    }
+    threads.clear();
+    ASSERT_TRUE(open_pse_at(directory));
+  }
+}
+
+TEST_F(PseOnDisk, LendsNoOtherOpenAGeneratorThatItThenRemoves) {
+  // Once the generator is seeded, and before the state is written back: spoil that, and let a rival open.
+  static std::function<void()> before_the_write_back;
+  static int accesses;
+  accesses = 0;
+  PSE_CTX_set_lock_callback(ctx, [](StateAccess event) {
+    if (event == StateAccess::begin && ++accesses == 2) before_the_write_back();
+  });
+  restore_files(elsewhere, known);
+  std::future<Owned<PSE>> rival;
+  before_the_write_back = [&] {
+    fs::remove(directory + "/rand.opq");
+    fs::create_directory(directory + "/rand.opq");
+    rival = std::async(std::launch::async, open_pse_at, elsewhere);
+    EXPECT_EQ(rival.wait_for(std::chrono::milliseconds{300}), std::future_status::timeout);
+  };
+
+  EXPECT_EQ(PSE_CTX_read(ctx), 0);
+  EXPECT_TRUE(rival.get());
+  EXPECT_TRUE(generator_runs());
+}
+
 TEST_F(PseOnDisk, LeavesTheGeneratorOfAThreadThatWinsTheFirstOpen) {
   const std::string old_directory = scratch / "old";
   make_old_pse_at(old_directory);
@@ -406,8 +446,9 @@ TEST_F(PseOnDisk, LeavesTheGeneratorOfAThreadThatWinsTheFirstOpen) {
 
   std::atomic<int> failures = 0;
   const auto use = [&](const Owned<PSE>& pse) {
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
       failures += !pse || random_text().empty() || wrapped(pse.get(), Bytes(32)).empty();
+    }
   };
   const std::function<void()> racers[] = {
       [&] { open_pse_at(elsewhere); },
