@@ -1,23 +1,15 @@
 #include "keystore/key/context.h"
 
 #include <mutex>
+#include <string>
 
 #include "frame/error/codes/cadb.h"
 #include "frame/error/failure.h"
 #include "frame/file/path.h"
+#include "keystore/token/key/context_method.h"
 
 namespace tarnwell {
 namespace {
-
-template <CadbFunction function, class... Arguments>
-int refuse(Arguments... /*arguments*/) {
-  return Failure{Lib::cadb, function}(Reason::unsupported_operation).with(LastError::unsupported);
-}
-
-/// No method reaches a token, and a key that is meant for one must not land in a file.
-constexpr PKEY_CTX_METHOD unreachable_token_meth{
-    "PKEY_CTX unreachable token", refuse<CadbFunction::PKEY_CTX_generate_key_pair>,
-    refuse<CadbFunction::PKEY_CTX_read>, refuse<CadbFunction::PKEY_CTX_write>};
 
 bool is_on_token(const PSE* pse) {
   return pse != nullptr && pse->path && is_pkcs11_token(pse->path->c_str());
@@ -31,12 +23,27 @@ int change(PKEY_CTX* ctx, CadbFunction function, auto body) {
   return 1;
 }
 
+/// The callback may wait for the user, so it runs without the lock.
+bool is_device_present(PKEY_CTX& ctx) {
+  std::unique_lock lock{ctx.lock};
+  if (!ctx.path) return true;
+  const std::string path{ctx.path->text()};
+  const DeviceCallback callback = ctx.device_callback;
+  void* const user_data = ctx.device_user_data;
+  lock.unlock();
+  return CADB_device_present(path.c_str(), callback, user_data);
+}
+
 /// The slot runs without the lock, which it takes as far as it needs to.
 template <class Slot, class... Arguments>
 int dispatch(PKEY_CTX* ctx, CadbFunction function, Slot PKEY_CTX_METHOD::*member, Arguments... arguments) {
   Slot slot = nullptr;
-  return change(ctx, function, [&] { slot = ctx->method->*member; }) &&
-         (slot == nullptr || slot(ctx, arguments...));
+  if (!change(ctx, function, [&] { slot = ctx->method->*member; })) return 0;
+  if (slot == nullptr) return 1;
+  if (function != CadbFunction::PKEY_CTX_generate_key_pair && !is_device_present(*ctx)) {
+    return Failure{Lib::cadb, function}(Reason::internal_error);
+  }
+  return slot(ctx, arguments...);
 }
 
 }  // namespace
@@ -75,8 +82,8 @@ int PKEY_CTX_set_path(PKEY_CTX* ctx, const char* path) {
   return change(ctx, CadbFunction::PKEY_CTX_set_path, [&] {
     ctx->path = copy_or_null(path, -1);
     ctx->buffer.reset();
-    if (ctx->path)
-      ctx->method = is_on_token(ctx->pse.get()) ? &unreachable_token_meth : PKEY_CTX_get_default_method();
+    if (!ctx->path) return;
+    ctx->method = is_on_token(ctx->pse.get()) ? PKEY_CTX_pkcs11_method() : PKEY_CTX_get_default_method();
   });
 }
 
@@ -88,7 +95,7 @@ int PKEY_CTX_set_passwd(PKEY_CTX* ctx, const void* password, int length) {
 int PKEY_CTX_set_PSE(PKEY_CTX* ctx, PSE* pse) {
   return change(ctx, CadbFunction::PKEY_CTX_set_pse, [&] {
     ctx->pse = share(pse);
-    if (is_on_token(pse)) ctx->method = &unreachable_token_meth;
+    if (is_on_token(pse)) ctx->method = PKEY_CTX_pkcs11_method();
   });
 }
 

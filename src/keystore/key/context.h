@@ -63,11 +63,12 @@ PKEY_CTX* PKEY_CTX_new();
 void PKEY_CTX_free(PKEY_CTX* ctx);
 TARNWELL_OWNED(PKEY_CTX, PKEY_CTX_free);
 
-/// A new key, in memory alone; a failure keeps the old one. The number of `parameter_set` is the `size` of
-/// `PKEY_generate_ex`, so one that does not fit is REPLACED.
+/// A new key, which lasts only if it is written; a failure keeps the old one. For the default method the
+/// number of `parameter_set` is the `size` of `PKEY_generate_ex`, so one that does not fit is REPLACED.
 int PKEY_CTX_generate_key_pair(PKEY_CTX* ctx, Nid algorithm, Nid parameter_set);
 
-/// After a failure the context holds no key.
+/// This and the write first wait for the path's token (`CADB_device_present`). When the method then fails,
+/// the context holds no key.
 int PKEY_CTX_read(PKEY_CTX* ctx);
 
 /// Stores the key as `PKEY_get` encodes it, over any other and without asking.

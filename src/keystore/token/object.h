@@ -4,9 +4,11 @@
 // module refuses with becomes the thread's token error, unless there is one already.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/base/lock.h"
@@ -45,7 +47,26 @@ struct PKCS11_OBJECT {
   CK_SESSION_HANDLE session = CK_INVALID_HANDLE;
 
   CK_OBJECT_HANDLE current = CK_INVALID_HANDLE;  ///< What is read, changed and destroyed.
+
+  /// The public key that was generated with the current object, until the pair has an id to be found by.
+  CK_OBJECT_HANDLE generated_public_key = CK_INVALID_HANDLE;
+
   mutable CRYPTO_LOCK_DATA lock;
+};
+
+/// Makes another object the current one while it lives, and holds the record's lock as long.
+class CurrentObject {
+ public:
+  CurrentObject(PKCS11_OBJECT& object, CK_OBJECT_HANDLE handle)
+      : lock_{object.lock}, object_{object}, before_{std::exchange(object.current, handle)} {}
+  ~CurrentObject() { object_.current = before_; }
+  CurrentObject(const CurrentObject&) = delete;
+  CurrentObject& operator=(const CurrentObject&) = delete;
+
+ private:
+  std::scoped_lock<CRYPTO_LOCK_DATA> lock_;
+  PKCS11_OBJECT& object_;
+  CK_OBJECT_HANDLE before_;
 };
 
 PKCS11_OBJECT* PKCS11_OBJECT_new();

@@ -56,14 +56,18 @@ struct Reading {
   CK_ULONG length;
 };
 
-/// The value as it is presented, if the stored one fits `capacity` bytes.
+/// The stored value, if it fits `capacity` bytes.
 Owned<BUFFER> read_value(const PKCS11_OBJECT& object, CK_ATTRIBUTE_TYPE type, size_t capacity) {
   Owned<BUFFER> value = make_buffer(capacity);
   const Reading reading{object, type, value->mutable_bytes()};
   if (!reading.is_good()) return fail_to_get(Reason::internal_error);
   if (reading.length > capacity) return fail_to_get(Pkcs11Reason::buffer_too_small);
   value->resize(reading.length);
-  return type == CKA_ID ? make_buffer(bytes_of(presented_id(value->bytes()))) : std::move(value);
+  return value;
+}
+
+Owned<BUFFER> presented(CK_ATTRIBUTE_TYPE type, Owned<BUFFER> value) {
+  return value && type == CKA_ID ? make_buffer(bytes_of(presented_id(value->bytes()))) : std::move(value);
 }
 
 Owned<BUFFER> read_whole(PKCS11_OBJECT& object, CK_ATTRIBUTE_TYPE type, bool may_be_absent) {
@@ -96,7 +100,7 @@ int PKCS11_OBJECT_get_attribute(PKCS11_OBJECT* object, CK_ATTRIBUTE_TYPE type, v
     return 1;
   }
 
-  const Owned<BUFFER> value = read_value(*object, type, std::max(*size, 0));
+  const Owned<BUFFER> value = presented(type, read_value(*object, type, std::max(*size, 0)));
   if (!value) return 0;
   if (value->length > *size) return fail_to_get(Pkcs11Reason::buffer_too_small);
   std::memcpy(destination, value->data, value->length);
@@ -118,12 +122,14 @@ int PKCS11_OBJECT_set_attribute(PKCS11_OBJECT* object, const PKCS11_ATTRIBUTES* 
 }
 
 Owned<BUFFER> read_attribute(PKCS11_OBJECT& object, CK_ATTRIBUTE_TYPE type) {
-  return read_whole(object, type, false);
+  return presented(type, read_whole(object, type, false));
 }
 
 Owned<BUFFER> read_optional_attribute(PKCS11_OBJECT& object, CK_ATTRIBUTE_TYPE type) {
-  return read_whole(object, type, true);
+  return presented(type, read_whole(object, type, true));
 }
+
+Owned<BUFFER> read_stored_id(PKCS11_OBJECT& object) { return read_whole(object, CKA_ID, true); }
 
 std::optional<CK_ULONG> number_in(const BUFFER* value) {
   CK_ULONG number = 0;

@@ -28,6 +28,9 @@ Owned<BUFFER> read_attribute(PKCS11_OBJECT& object, CK_ATTRIBUTE_TYPE type);
 /// state as it was.
 Owned<BUFFER> read_optional_attribute(PKCS11_OBJECT& object, CK_ATTRIBUTE_TYPE type);
 
+/// The same for `CKA_ID`, but as it is stored.
+Owned<BUFFER> read_stored_id(PKCS11_OBJECT& object);
+
 /// The class, key type or category in such a value; nothing, and no entry, for null or another length.
 std::optional<CK_ULONG> number_in(const BUFFER* value);
 

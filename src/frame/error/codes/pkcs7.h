@@ -17,10 +17,12 @@ namespace tarnwell {
   X(122, CMS_gost_wrap)                          \
   X(123, CMS_gost_unwrap)                        \
   X(124, CMS_dummy_wrap)                         \
-  X(125, CMS_dummy_unwrap)
+  X(125, CMS_dummy_unwrap)                       \
+  X(157, pkcs11_kek_test, nullptr)
 TARNWELL_ERROR_CODES(Pkcs7Function, TARNWELL_PKCS7_FUNCTIONS);
 
 #define TARNWELL_PKCS7_REASONS(X)                                  \
+  X(118, unsupported_key_type, nullptr)                            \
   X(126, output_too_small, nullptr)                                \
   X(127, wrong_input_length, nullptr)                              \
   X(128, integrity_check_failure, "integrity check value failure") \

@@ -26,4 +26,10 @@ int pkcs11_private_key_write(PKEY_CTX* ctx, Format format, KeyForm form);
 /// is reused, unless it belongs to another pair.
 int pkcs11_external_key_pair_write(PKEY_CTX* ctx);
 
+/// The PSE's path, or null.
+const char* token_path_of(const PKEY_CTX& ctx);
+
+/// Whether the context has a token, a path and a key.
+bool is_ready_to_write(const PKEY_CTX& ctx);
+
 }  // namespace tarnwell
