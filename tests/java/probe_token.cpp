@@ -31,6 +31,14 @@ JNIEXPORT void Java_ru_korvel_Token_remove(JNIEnv*, jclass) { token()->remove();
 JNIEXPORT void Java_ru_korvel_Token_insert(JNIEnv*, jclass) { token()->insert(); }
 JNIEXPORT void Java_ru_korvel_Token_swap(JNIEnv*, jclass) { token()->swap(); }
 
+JNIEXPORT jboolean Java_ru_korvel_Token_logIn(JNIEnv*, jclass) {
+  const CK_FUNCTION_LIST& module = token().functions();
+  Bytes pin = text_value(TokenControl::user_pin);
+  CK_SESSION_HANDLE session = CK_INVALID_HANDLE;
+  return module.C_OpenSession(TokenControl::slot, CKF_SERIAL_SESSION, nullptr, nullptr, &session) == CKR_OK &&
+         module.C_Login(session, CKU_USER, pin.data(), pin.size()) == CKR_OK;
+}
+
 JNIEXPORT void Java_ru_korvel_Token_withhold(JNIEnv* env, jclass, jintArray mechanisms) {
   std::vector<jint> numbers(env->GetArrayLength(mechanisms));
   env->GetIntArrayRegion(mechanisms, 0, static_cast<jsize>(numbers.size()), numbers.data());

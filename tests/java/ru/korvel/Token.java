@@ -64,6 +64,9 @@ public final class Token {
   /** Inserts a new token, and undoes and forgets all the rest. */
   public static native void reset();
 
+  /** Logs the user in behind the library's back, once that has loaded the module; tells whether it could. */
+  public static native boolean logIn();
+
   public static native void remove();
 
   public static native void insert();

@@ -25,6 +25,7 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import ru.korvel.Probe;
+import ru.korvel.Token;
 
 class TokenFileTest {
   private static final byte[] CONTENT = {1, 0, -1, 2};
@@ -132,13 +133,43 @@ class TokenFileTest {
   }
 
   @Test
-  void absentTokenHasNothingAndDeletesNothing() {
-    TokenFile key = new TokenFile("pkcs11:\\absent\\key");
-    assertFalse(key.exists() || key.isInserted());
-    assertEquals(-1, key.length());
-    assertFails("tokenFileList", null, key::list);
+  void absentTokenHasNothingAndDeletesNothing() throws IOException {
+    Token.reset();
+    String removed = Token.importKeyPair("key", Token.answers().get(0));
+    Token.remove();
+    for (String path : List.of(removed, "pkcs11:\\absent\\key")) {
+      TokenFile key = new TokenFile(path);
+      assertFalse(key.exists() || key.isInserted());
+      assertFails("tokenFileDerete", false, key::delete);
+      assertFails("tokenLogout", false, key::logout);
+    }
+  }
+
+  @Test
+  void keyOnATokenExistsButIsNoFile() throws IOException {
+    Token.reset();
+    TokenFile key = new TokenFile(Token.importKeyPair("keys\\ключ", Token.answers().get(0)));
+    TokenFile keys = new TokenFile(Token.PATH + "/keys");
+    assertEquals(List.of(), standardErrorOf(() -> {
+      assertTrue(key.isInserted() && key.exists() && keys.exists());
+      assertFalse(key.isFile() || keys.isDirectory() || new TokenFile(Token.path("key")).exists());
+      assertEquals(-1, key.length());
+    }));
+    assertFails("tokenFileList", null, keys::list);
+  }
+
+  @Test
+  void deletionOnATokenNeedsAnEarlierLogin() throws IOException {
+    Token.reset();
+    TokenFile key = new TokenFile(Token.importKeyPair("key", Token.answers().get(0)));
+    assertTrue(key.exists() && Token.logIn() && key.logout());
     assertFails("tokenFileDerete", false, key::delete);
-    assertFails("tokenLogout", false, key::logout);
+    assertEquals(1, Token.calls("C_Login"));
+    assertEquals(2, Token.objects());
+
+    assertTrue(Token.logIn() && key.delete());
+    assertEquals(0, Token.objects());
+    assertTrue(key.delete(), "a missing object counts as deleted");
   }
 
   @Test
