@@ -118,14 +118,22 @@ bool exists(const char* path) {
 
 // Destroying
 
+/// An entry counts as present by its first kind: a public key alone is no pair.
+Found destroy_if_present(PKCS11_OBJECT& token, const Entry& entry, const char* id) {
+  const auto matches = find_all_with_id(token, *Owned<PKCS11_ATTRIBUTES>{entry.kinds.front()()}, id);
+  if (matches && matches->empty()) return Found::no;
+  return matches && entry.destroy(&token, id, {}) ? Found::yes : Found::error;
+}
+
 bool destroy_either(const char* path) {
   std::string prefix;
   const Owned<char> id{pkcs11_get_obj_id(path, &prefix)};
   const auto token = id ? log_in_to(prefix.c_str()) : nullptr;
   if (!token) return false;
 
-  const auto keys = find_all_with_id(*token, *template_for(WalkFlag::private_keys), id.get());
-  return keys && (keys->empty() ? certificate : key_pair).destroy(token.get(), id.get(), {});
+  Found destroyed = destroy_if_present(*token, key_pair, id.get());
+  if (destroyed == Found::no) destroyed = destroy_if_present(*token, certificate, id.get());
+  return destroyed != Found::error;
 }
 
 int destroy(const Entry& entry, const char* token_path, const char* path_or_id, const Failure& fail) {
@@ -133,7 +141,9 @@ int destroy(const Entry& entry, const char* token_path, const char* path_or_id, 
   std::string prefix;
   const Owned<char> id{pkcs11_get_obj_id(path_or_id, token_path == nullptr ? &prefix : nullptr)};
   const auto token = id ? log_in_to(token_path == nullptr ? prefix.c_str() : token_path) : nullptr;
-  if (!token || !entry.destroy(token.get(), id.get(), {})) return fail(Reason::internal_error);
+  if (!token || destroy_if_present(*token, entry, id.get()) == Found::error) {
+    return fail(Reason::internal_error);
+  }
   return 1;
 }
 

@@ -83,7 +83,8 @@ public class TokenFile {
   }
 
   /**
-   * Removes an empty directory, or overwrites a file with zeros and then removes it.
+   * Removes an empty directory, or overwrites a file with zeros and then removes it. On a token it destroys
+   * the key pair with that id or, when there is none, the certificate; that needs an earlier login.
    *
    * @return whether it is gone; true also when it was never there
    */
