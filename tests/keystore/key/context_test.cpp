@@ -241,13 +241,17 @@ TEST_F(KeyContext, APseOnATokenTakesTheKeyAwayFromFilesUntilThePathIsSetAgain) {
   const Owned<PKEY_CTX> ctx = with_new_key(pse.get(), key_path);
   PKEY_CTX_set_PSE(ctx.get(), token.get());
   EXPECT_EQ(PKEY_CTX_generate_key_pair(ctx.get(), Nid{388}, Nid{283}), 0);
-  EXPECT_EQ(PKEY_CTX_read(ctx.get()), 0);
   PKEY_CTX_set_PSE(ctx.get(), pse.get());
   EXPECT_FALSE(write(ctx));
   EXPECT_FALSE(std::filesystem::exists(key_path));
 
   PKEY_CTX_set_path(ctx.get(), key_path.c_str());
   EXPECT_TRUE(write(ctx));
+
+  // A failed read on the token drops the key it had, as a read from a file does.
+  PKEY_CTX_set_PSE(ctx.get(), token.get());
+  EXPECT_EQ(PKEY_CTX_read(ctx.get()), 0);
+  EXPECT_EQ(PKEY_CTX_get_pkey(ctx.get()), nullptr);
 }
 
 TEST_F(KeyContext, ThreadsShareOneAndAReaderNeverSeesHalfAFile) {

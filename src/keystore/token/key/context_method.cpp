@@ -169,9 +169,9 @@ int pkcs11_private_key_read(PKEY_CTX* ctx) {
   const Failure fail{Lib::pkcs11, Pkcs11Function::pkcs11_private_key_read};
   if (ctx == nullptr) return fail(Reason::null_parameter);
   const std::scoped_lock lock{ctx->lock};
-  ctx->pkey.reset();
   if (token_path_of(*ctx) == nullptr || !ctx->path) return fail(Reason::null_parameter);
 
+  ctx->pkey.reset();
   ctx->pkey = read(*ctx);
   if (!ctx->pkey) return fail(Reason::internal_error);
   ERR_clear_error();
