@@ -1,8 +1,6 @@
 // quenta: the native methods of ru.korvel.crypto.rand.TrueRandomNumberGenerator, and the JVM's load hooks.
 #include <jni.h>
 
-#include <exception>
-
 #include "frame/error/failure.h"
 #include "frame/start/start.h"
 #include "jni/report.h"
@@ -39,14 +37,16 @@ JNIEXPORT jint JNI_OnLoad(JavaVM*, void*) try {
   RAND_set_rand_method(nullptr);
   available = PSE_rand_init_hardware(nullptr);
   return JNI_VERSION_1_6;
-} catch (const std::exception&) {
+} catch (...) {
   CADB_close();
   return JNI_ERR;
 }
 
-JNIEXPORT void JNI_OnUnload(JavaVM*, void*) {
+JNIEXPORT void JNI_OnUnload(JavaVM*, void*) try {
   ERR_remove_state();
   CADB_close();
+} catch (...) {
+  // The JVM has nowhere to take a failure of the unload, and no exception may reach it.
 }
 
 JNIEXPORT jboolean Java_ru_korvel_crypto_rand_TrueRandomNumberGenerator_available(JNIEnv*, jobject) {

@@ -4,8 +4,6 @@
 // the token modules have torn themselves down.
 #include <jni.h>
 
-#include <exception>
-
 #include "frame/error/state.h"
 #include "frame/file/token.h"
 #include "frame/start/start.h"
@@ -22,21 +20,22 @@ extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM*, void*) try {
   PKEY_CACHE_init();
   ERR_load_BRISEL_strings();
   CADB_set_token_passwd_callback(token_passwd_cb);
-  CADB_set_token_passwd_callback(token_passwd_cb);
   PKCS11_set_default_password_callback(token_passwd_cb);
   X509_NAME_set_insymset(SYMSET_UTF8);
   X509_NAME_set_outsymset(SYMSET_UTF8);
   return JNI_VERSION_1_6;
-} catch (const std::exception&) {
+} catch (...) {
   PKEY_CACHE_close();
   CADB_close();
   return JNI_ERR;
 }
 
-extern "C" JNIEXPORT void JNI_OnUnload(JavaVM*, void*) {
+extern "C" JNIEXPORT void JNI_OnUnload(JavaVM*, void*) try {
   PKEY_CACHE_close();
   ERR_remove_state();
   CADB_close();
+} catch (...) {
+  // The JVM has nowhere to take a failure of the unload, and no exception may reach it.
 }
 
 }  // namespace tarnwell
