@@ -40,7 +40,15 @@ void run_stop_steps() {
 
 int _CADB_init(StartFlag flags) {
   const std::scoped_lock lock{start_mutex};
-  return ++inited > 1 ? inited : run_start_steps(flags);
+  if (++inited > 1) return inited;
+  try {
+    return run_start_steps(flags);
+  } catch (...) {
+    // A half-done start is undone, so that the next one runs whole.
+    inited = 0;
+    run_stop_steps();
+    throw;
+  }
 }
 
 int CADB_init() { return _CADB_init(StartFlag::all); }

@@ -24,7 +24,8 @@ TARNWELL_FLAGS(StartFlag);
 
 /// Counts a start. A later one returns the new count and does nothing else. The first runs the steps and
 /// returns the verdict of the integrity check or, without that step, of the hardware seeding, else 0;
-/// nothing is undone when a step fails.
+/// nothing is undone when a step fails. Should a step run out of memory, the start is undone and the
+/// `std::bad_alloc` passes on to the caller.
 int _CADB_init(StartFlag flags);
 
 /// `_CADB_init` with every step.
