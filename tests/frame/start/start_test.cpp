@@ -31,6 +31,18 @@ bool texts_loaded() {
   return ERR_error_string({Lib::cadb, 319, 12}).ends_with("CADB_read_file:internal error");
 }
 
+std::set<std::string> default_providers() {
+  std::set<std::string> names;
+  ::OSSL_PROVIDER_do_all(
+      nullptr,
+      [](OSSL_PROVIDER* provider, void* found) {
+        static_cast<std::set<std::string>*>(found)->insert(::OSSL_PROVIDER_get0_name(provider));
+        return 1;
+      },
+      &names);
+  return names;
+}
+
 void on_threads(auto work) {
   std::vector<std::jthread> threads;
   for (int index = 0; index < thread_count; ++index) threads.emplace_back(work, index);
@@ -55,6 +67,10 @@ TEST_F(Start, OnlyTheFirstStartAndTheLastStopDoAnything) {
 }
 
 TEST_F(Start, RacingThreadsEachFindTheLibraryReady) {
+  const std::set<std::string> providers = default_providers();
+  const int next_nid = ::OBJ_new_nid(0);
+  ERR_raise(ERR_LIB_USER, 42);
+
   for (int round = 0; round < 3; ++round) {
     std::barrier all_started{thread_count};
     std::array<int, thread_count> starts{};
@@ -69,6 +85,7 @@ TEST_F(Start, RacingThreadsEachFindTheLibraryReady) {
       all_started.arrive_and_wait();
       EXPECT_EQ(take_errors(), (Errors{{66, 100, index}}));
       stops[index] = CADB_close();
+      EXPECT_EQ(::ERR_peek_error(), 0U);
     });
 
     std::ranges::sort(starts);
@@ -78,7 +95,11 @@ TEST_F(Start, RacingThreadsEachFindTheLibraryReady) {
     EXPECT_EQ(stops, (std::array{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(counter, 1000 * thread_count);
     EXPECT_FALSE(texts_loaded());
+    EXPECT_EQ(default_providers(), providers);
   }
+  EXPECT_EQ(::OBJ_new_nid(0), next_nid);
+  EXPECT_EQ(ERR_GET_REASON(::ERR_get_error()), 42);
+  EXPECT_EQ(::ERR_get_error(), 0U);
 }
 
 TEST_F(Start, SurvivesStartsAndStopsInAnyInterleaving) {
@@ -90,18 +111,6 @@ TEST_F(Start, SurvivesStartsAndStopsInAnyInterleaving) {
     }
   });
   EXPECT_EQ(CADB_close(), -1);
-}
-
-std::set<std::string> default_providers() {
-  std::set<std::string> names;
-  ::OSSL_PROVIDER_do_all(
-      nullptr,
-      [](OSSL_PROVIDER* provider, void* found) {
-        static_cast<std::set<std::string>*>(found)->insert(::OSSL_PROVIDER_get0_name(provider));
-        return 1;
-      },
-      &names);
-  return names;
 }
 
 TEST_F(Start, LeavesLibcryptoAsItWas) {
