@@ -9,7 +9,7 @@ namespace {
 
 /// Runs `body` with the password as the user data of `CADB_userdata_passwd_cb`.
 BUFFER* with_password(const void* password, int length, std::invocable<void*> auto&& body) {
-  const Failure fail{Lib::cadb, CadbFunction::unnamed};
+  const Failure fail{Lib::cadb, CadbFunction::pem_with_password};
   if (password == nullptr) return fail(Reason::internal_error, Lib::cadb);
 
   BUFFER copy{bytes_or_text_at(password, length)};

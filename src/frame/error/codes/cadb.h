@@ -20,7 +20,7 @@ namespace tarnwell {
   X(110, X509_ATTRIBUTES_split)          \
   X(111, PKCS10_split)                   \
   X(114, PKCS10_read_bio)                \
-  X(115, unnamed, nullptr)               \
+  X(115, pem_with_password, nullptr)     \
   X(115, PKEY_get, nullptr)              \
   X(116, PKCS10_read_file)               \
   X(117, PKEY_PARAMS_new)                \
