@@ -137,6 +137,8 @@ int EVP_CipherInit(EVP_CIPHER_CTX* context, const EVP_CIPHER* cipher, const uint
 
   // The cipher that is running serves no other record, nor the other direction.
   if (key != nullptr || cipher != context->cipher || direction != context->direction) drop_key(*context);
+  // As a cleanup would: the S-box chosen for one record is no default of another.
+  if (context->cipher != nullptr && cipher != context->cipher) context->sbox = nullptr;
   context->cipher = cipher;
   context->direction = direction;
   if (iv != nullptr) std::memmove(context->iv.data(), iv, cipher->iv_len);

@@ -99,6 +99,13 @@ TEST_F(Cipher, MeshingRecordsAgreeWithTheEngine) {
   }
 }
 
+TEST_F(Cipher, AnotherRecordTakesItsOwnDefaultSbox) {
+  const Bytes alone = crypt(EVP_cp_gost28147_89_ofb(), encrypt, message).value();
+  EVP_CIPHER_CTX_cleanup(&context);
+  ASSERT_TRUE(crypt(EVP_tc26_gost28147_89_ofb(), encrypt, message));
+  EXPECT_EQ(crypt(EVP_cp_gost28147_89_ofb(), encrypt, message), alone);
+}
+
 TEST_F(Cipher, OwnRecordsAreThePlainModes) {
   const std::tuple<const EVP_CIPHER*, GosteMode, const Sbox&> rows[] = {
       {EVP_rus_ecb(), GosteMode::ecb, GOSTE_sbox},
