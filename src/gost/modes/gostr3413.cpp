@@ -73,6 +73,8 @@ int GOSTR3413_init(GOSTR3413* context, const uint8_t* key, const uint8_t* iv, in
   const bool is_mac = mode == Gostr3413Mode::mac;
   GOSTR3413::State& state = context->state;
   state.n = context->method->block_len;
+  // The blocks are held in arrays of the largest size, and OMAC's constants exist for these two alone.
+  if (state.n != 8 && state.n != 16) return fail(Reason::invalid_parameter);
   state.s = std::max(s_bits, 0) / 8;
   state.m = std::max(m_bits, 0) / 8;
   if (!lengths_suit(rules, state)) return fail(Reason::invalid_parameter);

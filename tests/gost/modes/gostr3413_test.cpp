@@ -310,6 +310,12 @@ TEST(Gostr3413, InitRefusesBadSettingsAndThenHoldsNoKey) {
     EXPECT_EQ(take_errors(), (Errors{{91, 101, bad.reason}, {91, 114, 14}}));
   }
 
+  GOSTR3413_METHOD wide = *GOSTR3413_magma();
+  wide.block_len = 32;
+  const Owned<GOSTR3413> too_wide{GOSTR3413_new(&wide)};
+  EXPECT_EQ(GOSTR3413_init(too_wide.get(), bytes.data(), nullptr, 1, Mode::ecb, 0, 0), 0);
+  EXPECT_EQ(take_errors(), (Errors{{91, 101, 13}}));
+
   EXPECT_EQ(GOSTR3413_new(nullptr), nullptr);
   EXPECT_EQ(GOSTR3413_init(nullptr, bytes.data(), nullptr, 1, Mode::ecb, 0, 0), 0);
   EXPECT_EQ(init(started({GOSTR3413_magma(), Mode::ecb}).get(), {GOSTR3413_magma(), Mode::ecb, {}}), 0);
