@@ -143,6 +143,9 @@ TEST_F(Goste, KernelsAgreeWithSingleBlocksInBothByteOrders) {
           Bytes data = message;
           kernel({*table, clear.words, direction, order}, &data[1], &data[1], count);
           ASSERT_EQ(data, expected) << count;
+          Bytes elsewhere = message;
+          kernel({*table, clear.words, direction, order}, &message[1], &elsewhere[1], count);
+          ASSERT_EQ(elsewhere, expected) << count;
         }
       }
     }
