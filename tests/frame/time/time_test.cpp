@@ -5,6 +5,7 @@
 #include "frame/asn1/string.h"
 #include "frame/time/asn1_time.h"
 #include "frame/time/calendar.h"
+#include "frame/time/timegm_peer.h"
 #include "support/scratch.h"
 
 namespace tarnwell {
@@ -52,16 +53,12 @@ TEST(Time, MustBeWholeAndPossible) {
 }
 
 TEST(Time, AgreesWithTimegmAcrossOffsetsAndSteps) {
-  // Where time_t has 32 bits, only the earlier years are within the peer's reach.
   for (const int year : {1950, 1999, 2000, 2019, 2020, 2049, 2050, 2099, 2100}) {
-    if (sizeof(time_t) < sizeof(int64_t) && year > 2020) break;
     for (const char* date : {"0101000000", "0228235959", "0301001500", "1231233000"}) {
       const std::string text = std::to_string(year) + date;
       const tm start = *parse(generalized, text + "Z");
       const auto peer = [&](int minutes) {
-        tm moved = start;
-        moved.tm_min += minutes;
-        timegm(&moved);
+        const tm moved = moved_by_timegm(start, minutes);
         return shown(&moved);
       };
       EXPECT_EQ(shown(parse(generalized, text + "+2359")), peer(-1439));
