@@ -39,6 +39,9 @@ int tm_comp(const tm* a, const tm* b) {
   return 0;
 }
 
+// The build gives this file glibc's 64-bit time_t, so that the clock reads past 2038 on i386 too.
+static_assert(sizeof(time_t) == sizeof(int64_t));
+
 tm* get_gmtm(tm* time) {
   thread_local tm own_record;
   if (time == nullptr) time = &own_record;

@@ -1,7 +1,7 @@
 // Dates as the broken-down record `tm`, always in UTC and in the Gregorian calendar.
 //
-// Only the six fields from the year to the second count. No date passes through `time_t`, which ends in 2038
-// on i386.
+// Only the six fields from the year to the second count. The arithmetic does without `time_t`, which ends in
+// 2038 on i386, and the clock is read as a 64-bit count of seconds in every build.
 #pragma once
 
 #include <ctime>
