@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "frame/error/codes/rand.h"
 #include "frame/error/failure.h"
@@ -37,8 +38,11 @@ int wait_for_data(const FileDescriptor& fifo) {
 
 int rand_seed(void* path, int length) {
   if (path == nullptr || device[0] != '\0') return 0;
-  const size_t limit = length > 0 ? std::min(length, PATH_MAX) : PATH_MAX;
-  std::memcpy(device.data(), path, strnlen(static_cast<const char*>(path), limit));
+  // A path cut short could name another file, so one too long for the area is refused.
+  const size_t limit = length > 0 ? static_cast<size_t>(length) : device.size();
+  const size_t size = strnlen(static_cast<const char*>(path), limit);
+  if (size >= device.size()) return 0;
+  std::memcpy(device.data(), path, size);
   if (access(device.data(), F_OK) == 0) return 1;
   device = {};
   return 0;
@@ -49,10 +53,14 @@ int rand_bytes(uint8_t* output, int length) {
   const char* path = device.data();
   if (*path == '\0') return 0;
 
+  // Opening may act on a device (a serial line raises its modem signals), so only a FIFO is opened; the
+  // descriptor is checked again, in case the path was replaced in between.
   FileStatus status{};
   if (stat(path, &status) != 0 || !S_ISFIFO(status.st_mode)) return fail(RandReason::fifo_required);
   const FileDescriptor fifo{path, O_RDONLY | O_NONBLOCK};
   if (!fifo) return fail(Lib::sys).with_data({"fopen('", path, "','", "rb", "')"});
+  const std::optional<FileStatus> opened = fifo.status();
+  if (!opened || !S_ISFIFO(opened->st_mode)) return fail(RandReason::fifo_required);
 
   const int ready = wait_for_data(fifo);
   if (ready < 0) return fail(Lib::sys).with_data({"select('", path, "')"});

@@ -44,6 +44,10 @@ TEST(DeviceReader, ReadsWholeRequestsFromAFifoOnly) {
 
   RAND_cleanup();
   RAND_set_rand_method(RAND_dev_rand());
+  // Cut to 4096 characters, the path would name the root directory.
+  std::string too_long = std::string(4096, '/') + fifo;
+  for (const int length : {static_cast<int>(too_long.size()), 0})
+    EXPECT_EQ(RAND_seed(too_long.data(), length), 0);
   ASSERT_EQ(RAND_seed(fifo.data(), fifo.size()), 1);
   for (const int wanted : {4, 5}) {
     const std::jthread writer{[&] { std::ofstream{fifo} << "abcd"; }};
