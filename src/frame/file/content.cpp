@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <string>
 
 #include "frame/error/codes/buf.h"
 #include "frame/error/codes/cadb.h"
@@ -54,10 +55,22 @@ bool copy_blocks(FileDescriptor& source, FileDescriptor& target, off_t size) {
   return target.close();
 }
 
+/// Opens the regular file that `path` names for writing, with mode 0600 first: key files are often read-only.
+/// The name is looked up once and never through a link, so a link swapped in for it leads to no other file.
+FileDescriptor open_to_overwrite(const std::string& path) {
+  const FileDescriptor found{path, O_PATH | O_NOFOLLOW};
+  const auto status = found.status();
+  if (!status || !S_ISREG(status->st_mode)) return FileDescriptor{-1};
+
+  // Such a descriptor can neither change the mode nor write, but its name under /proc is the same file.
+  const std::string same_file = "/proc/self/fd/" + std::to_string(found.get());
+  CADB_chmod(same_file.c_str(), owner_only_mode);
+  return FileDescriptor{same_file, O_WRONLY};
+}
+
 bool overwrite_with_zeros(const std::string& path) {
   static constexpr std::array<uint8_t, block_size> zeros{};
-  CADB_chmod(path.c_str(), owner_only_mode);  // Key files are often read-only.
-  FileDescriptor file{path, O_WRONLY | O_NOFOLLOW};
+  FileDescriptor file = open_to_overwrite(path);
   const auto status = file.status();
   if (!status) return false;
 

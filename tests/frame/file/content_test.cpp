@@ -8,6 +8,7 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "frame/file/status.h"
 #include "frame/file/stream.h"
@@ -19,6 +20,8 @@ namespace tarnwell {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr uid_t nobody = 65534;
 
 class FileContent : public testing::Test {
  protected:
@@ -56,14 +59,24 @@ TEST_F(FileContent, IsWrittenAndReadUnderABackslashPathWithNewParents) {
   EXPECT_EQ(take_errors(), Errors{});
 }
 
-TEST_F(FileContent, IsForItsOwnerAloneOnRequest) {
-  EXPECT_EQ(CADB_write_file((scratch / "old").c_str(), "public", 6), 6);
-  EXPECT_EQ(mode_of(scratch / "old"), 0644);
-  for (const std::string& path : {scratch / "old", scratch / "new"}) {
-    EXPECT_EQ(CADB_write_file_ex(path.c_str(), "key", 3, FileFlag{2}, nullptr), 3);
-    EXPECT_EQ(mode_of(path), 0600);
-    EXPECT_EQ(content_of(path), "key");
+TEST_F(FileContent, IsForItsOwnerAloneOnRequestBeforeItHasAnyContent) {
+  // A write that fails at its first byte shows the mode that the file had when that byte was written.
+  for (const bool first_write_fails : {false, true}) {
+    fs::remove(scratch / "old");
+    fs::remove(scratch / "new");
+    EXPECT_EQ(CADB_write_file((scratch / "old").c_str(), "public", 6), 6);
+    EXPECT_EQ(mode_of(scratch / "old"), 0644);
+    for (const std::string& path : {scratch / "old", scratch / "new"}) {
+      std::optional<DiskFault> disk;
+      if (first_write_fails) disk.emplace(Fault::fails_once, 1);
+      EXPECT_EQ(CADB_write_file_ex(path.c_str(), "key", 3, FileFlag{2}, nullptr), first_write_fails ? 0 : 3);
+      EXPECT_EQ(disk && disk->struck(), first_write_fails);
+      disk.reset();
+      EXPECT_EQ(mode_of(path), 0600) << path;
+      EXPECT_EQ(content_of(path), first_write_fails ? "" : "key") << path;
+    }
   }
+  EXPECT_EQ(take_errors(), Errors(4, {66, 320, 12}));
 }
 
 TEST_F(FileContent, IsNotTakenAsWrittenOnAFullDevice) {
@@ -134,14 +147,24 @@ TEST_F(FileContent, IsCopiedButNeverOntoItself) {
   EXPECT_EQ(last_error(), 1);
 }
 
-TEST_F(FileContent, IsErasedToZerosEvenWhenReadOnly) {
+TEST_F(FileContent, IsErasedToZerosEvenWhenReadOnlyForItsOwner) {
   const std::string path = scratch.write("key", two_blocks);
   fs::permissions(path, fs::perms{0400});
   fs::create_hard_link(path, scratch / "witness");
 
-  EXPECT_EQ(CADB_erase_file((scratch / ".\\key").c_str()), 1);
+  // Root may write to any file; its owner must first change the mode.
+  const uid_t user = geteuid();
+  const uid_t owner = user == 0 ? nobody : user;
+  ASSERT_EQ(chown(path.c_str(), owner, -1), 0);
+  ASSERT_EQ(chmod((scratch / "").c_str(), 0777), 0);
+  ASSERT_EQ(seteuid(owner), 0);
+  const int erased = CADB_erase_file((scratch / ".\\key").c_str());
+  ASSERT_EQ(seteuid(user), 0);
+
+  EXPECT_EQ(erased, 1);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(content_of(scratch / "witness"), std::string(5000, '\0'));
+  EXPECT_EQ(mode_of(scratch / "witness"), 0600);
   EXPECT_EQ(CADB_erase_file(path.c_str()), 1);
 }
 
