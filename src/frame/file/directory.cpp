@@ -3,7 +3,11 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "frame/error/codes/cadb.h"
 #include "frame/error/failure.h"
@@ -24,9 +28,23 @@ bool make_unless_present(const std::string& directory) {
   return CADB_is_dir(directory.c_str());  // Another thread may have been quicker.
 }
 
+/// The directories from the top of a walk down to the one being read.
+using Ancestors = std::vector<FileStatus>;
+
+/// The directory that `path` leads to, also through links, unless it is one of `ancestors`. Like find -L, a
+/// walk never enters a directory that it is inside: a link to an ancestor would lead it round and round.
+std::optional<FileStatus> directory_to_enter(const std::string& path, const Ancestors& ancestors) {
+  FileStatus status;
+  if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  const auto is_it = [&](const FileStatus& ancestor) { return is_same_file(ancestor, status); };
+  if (std::ranges::any_of(ancestors, is_it)) return std::nullopt;
+  return status;
+}
+
 /// `directory` ends in '/'. Names are joined to it as they are: were a '\' in one read as a separator, the
 /// name "..\" would lead the walk out of the tree.
-bool walk(const std::string& directory, WalkFlag flags, WalkCallback callback, void* user_data) {
+bool walk(const std::string& directory, WalkFlag flags, WalkCallback callback, void* user_data,
+          Ancestors& ancestors) {
   const Owned<DIR> entries{::opendir(directory.c_str())};
   if (!entries) return false;
 
@@ -38,8 +56,11 @@ bool walk(const std::string& directory, WalkFlag flags, WalkCallback callback, v
     if (name == "." || name == "..") continue;
 
     const std::string path = directory + name;
-    if (has(flags, WalkFlag::recursive) && CADB_is_dir(path.c_str())) {
-      walk(path + '/', flags, callback, user_data);
+    const auto below = has(flags, WalkFlag::recursive) ? directory_to_enter(path, ancestors) : std::nullopt;
+    if (below) {
+      ancestors.push_back(*below);
+      walk(path + '/', flags, callback, user_data, ancestors);
+      ancestors.pop_back();
     }
     if (callback != nullptr && callback(path.c_str(), user_data) == 0) return false;
   }
@@ -82,7 +103,10 @@ int CADB_by_dir(const char* path, WalkFlag flags, WalkCallback callback, void* u
   const bool is_root = name->empty() && *path != '\0';
   FileStatus status;
   if (::stat(is_root ? "/" : name->c_str(), &status) != 0) return means_missing(errno);
-  if (S_ISDIR(status.st_mode)) return walk(*name + '/', flags, callback, user_data);
+  if (S_ISDIR(status.st_mode)) {
+    Ancestors ancestors{status};
+    return walk(*name + '/', flags, callback, user_data, ancestors);
+  }
   return callback == nullptr || callback(name->c_str(), user_data) != 0;
 }
 

@@ -22,9 +22,10 @@ int CADB_rmdir(const char* path);
 using WalkCallback = int (*)(const char* path, void* user_data);
 
 /// Calls back with the full path of each entry but "." and "..", in the system's order; a recursive walk
-/// reports a subdirectory after its content. A file is reported itself, and a missing path has no entries.
-/// Returns 0 when the top directory cannot be read or the callback ended its walk. A token path goes to
-/// `pkcs11_by_dir`.
+/// reports a subdirectory after its content. It follows links, but not into a directory that it is inside
+/// already: such a link is reported like a file. A file is reported itself, and a missing path has no
+/// entries. Returns 0 when the top directory cannot be read or the callback ended its walk. A token path goes
+/// to `pkcs11_by_dir`.
 int CADB_by_dir(const char* path, WalkFlag flags, WalkCallback callback, void* user_data);
 
 }  // namespace tarnwell

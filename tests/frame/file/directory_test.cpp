@@ -81,6 +81,21 @@ TEST(Directory, IsWalkedContentFirst) {
   EXPECT_EQ(CADB_by_dir(nullptr, WalkFlag::none, collect, nullptr), 0);
 }
 
+TEST(Directory, IsWalkedThroughLinksButNeverRoundAgain) {
+  const ScratchDirectory scratch;
+  fs::create_directories(scratch / "top/sub");
+  fs::create_directory(scratch / "top/other");
+  scratch.write("top/other/file", "");
+  fs::create_directory_symlink("..", scratch / "top/sub/up");
+  fs::create_directory_symlink("../other", scratch / "top/sub/across");
+
+  Paths paths = walked(scratch / "top", WalkFlag::recursive);
+  std::ranges::sort(paths);
+  const std::string top = scratch / "top/";
+  EXPECT_EQ(paths, (Paths{top + "other", top + "other/file", top + "sub", top + "sub/across",
+                          top + "sub/across/file", top + "sub/up"}));
+}
+
 TEST(Directory, DoesNotLetANameLeadTheWalkElsewhere) {
   const ScratchDirectory scratch;
   const std::string file = scratch.write("\\", "");
