@@ -19,19 +19,20 @@ public final class Ending {
     if (isQuenta()) {
       Probe.setCard(0, 0);
     }
+    // Not arrow labels: clang-format 14 misreads them, and indents the rest of the file one step too deep.
     switch (arguments[1]) {
-      case "ReturnFromMain" -> use();
-      case "SystemExit" -> {
+      case "ReturnFromMain": use(); break;
+      case "SystemExit":
         use();
         System.exit(0);
-      }
-      case "ExitWhileBusy" -> exitWhileBusy();
-      case "UnloadAndReload" -> {
+        break;
+      case "ExitWhileBusy": exitWhileBusy(); break;
+      case "UnloadAndReload":
         useInOwnLoader();
         awaitUnload();
         use();
-      }
-      default -> throw new IllegalArgumentException(arguments[1]);
+        break;
+      default: throw new IllegalArgumentException(arguments[1]);
     }
   }
 
@@ -40,68 +41,67 @@ public final class Ending {
   }
 
   private static boolean goodCall() {
-    return isQuenta() ? new TrueRandomNumberGenerator().nextBytes(new byte[4096]) :
-        new TokenFile("/").list() != null;
-    }
+    return isQuenta() ? new TrueRandomNumberGenerator().nextBytes(new byte[4096])
+                      : new TokenFile("/").list() != null;
+  }
 
-    private static boolean badCall() {
-      return isQuenta() ? new TrueRandomNumberGenerator().nextBytes(null)
-                        : new TokenFile("/dev/null").list() != null;
-    }
+  private static boolean badCall() {
+    return isQuenta() ? new TrueRandomNumberGenerator().nextBytes(null)
+                      : new TokenFile("/dev/null").list() != null;
+  }
 
-    /** The failing call leaves the thread with an error state. */
-    private static void use() {
-      if (!goodCall() || badCall()) {
+  /** The failing call leaves the thread with an error state. */
+  private static void use() {
+    if (!goodCall() || badCall()) {
+      throw new AssertionError();
+    }
+  }
+
+  private static void exitWhileBusy() throws InterruptedException {
+    int threads = 4;
+    CountDownLatch busy = new CountDownLatch(threads);
+    Runnable work = () -> {
+      use();
+      busy.countDown();
+      while (true) {
+        goodCall();
+      }
+    };
+    for (int i = 0; i < threads; i++) {
+      new Thread(work).start();
+    }
+    busy.await();
+    System.exit(0);
+  }
+
+  private static void useInOwnLoader() throws Exception {
+    URL jar = TokenFile.class.getProtectionDomain().getCodeSource().getLocation();
+    try (URLClassLoader loader = new URLClassLoader(new URL[] {jar}, null)) {
+      if (isQuenta()) {
+        Class<?> type = loader.loadClass(TrueRandomNumberGenerator.class.getName());
+        type.getMethod("nextBytes", byte[].class).invoke(type.getConstructor().newInstance(), (Object) null);
+      } else {
+        Class<?> type = loader.loadClass(TokenFile.class.getName());
+        type.getMethod("list").invoke(type.getConstructor(String.class).newInstance("/dev/null"));
+      }
+      if (!isLoaded()) {
         throw new AssertionError();
       }
     }
+  }
 
-    private static void exitWhileBusy() throws InterruptedException {
-      int threads = 4;
-      CountDownLatch busy = new CountDownLatch(threads);
-      Runnable work = () -> {
-        use();
-        busy.countDown();
-        while (true) {
-          goodCall();
-        }
-      };
-      for (int i = 0; i < threads; i++) {
-        new Thread(work).start();
+  /** The JVM unloads a native library when it collects the class loader. */
+  private static void awaitUnload() throws Exception {
+    for (int attempt = 0; isLoaded(); attempt++) {
+      if (attempt == 600) {
+        throw new AssertionError(library + " stays loaded");
       }
-      busy.await();
-      System.exit(0);
-    }
-
-    private static void useInOwnLoader() throws Exception {
-      URL jar = TokenFile.class.getProtectionDomain().getCodeSource().getLocation();
-      try (URLClassLoader loader = new URLClassLoader(new URL[] {jar}, null)) {
-        if (isQuenta()) {
-          Class<?> type = loader.loadClass(TrueRandomNumberGenerator.class.getName());
-          type.getMethod("nextBytes", byte[].class)
-              .invoke(type.getConstructor().newInstance(), (Object) null);
-        } else {
-          Class<?> type = loader.loadClass(TokenFile.class.getName());
-          type.getMethod("list").invoke(type.getConstructor(String.class).newInstance("/dev/null"));
-        }
-        if (!isLoaded()) {
-          throw new AssertionError();
-        }
-      }
-    }
-
-    /** The JVM unloads a native library when it collects the class loader. */
-    private static void awaitUnload() throws Exception {
-      for (int attempt = 0; isLoaded(); attempt++) {
-        if (attempt == 600) {
-          throw new AssertionError(library + " stays loaded");
-        }
-        System.gc();
-        Thread.sleep(100);
-      }
-    }
-
-    private static boolean isLoaded() throws Exception {
-      return Files.readString(Path.of("/proc/self/maps")).contains("lib" + library + ".so");
+      System.gc();
+      Thread.sleep(100);
     }
   }
+
+  private static boolean isLoaded() throws Exception {
+    return Files.readString(Path.of("/proc/self/maps")).contains("lib" + library + ".so");
+  }
+}
