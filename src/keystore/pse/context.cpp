@@ -58,9 +58,10 @@ int set_part_path(PSE_CTX* ctx, PsePart PSE_CTX::*part, const char* path, int le
 
 int set_part(PSE_CTX* ctx, PsePart PSE_CTX::*member, const void* bytes, int length) {
   return with_context(ctx, access_failure, [&]() -> int {
-    if (bytes == nullptr) return refuse_argument();
+    // The parts are binary, so no length is taken to mean "up to the first zero byte".
+    if (bytes == nullptr || length < 0) return refuse_argument();
     PsePart& part = ctx->*member;
-    part.content = make_buffer(bytes_or_text_at(bytes, length));
+    part.content = make_buffer(bytes_at(bytes, length));
     part.origin.reset();
     part.given = true;
     return 1;

@@ -122,7 +122,7 @@ int PSE_CTX_set_kek_path(PSE_CTX* ctx, const char* path, int length);
 int PSE_CTX_set_rand_path(PSE_CTX* ctx, const char* path, int length);
 int PSE_CTX_set_passwd(PSE_CTX* ctx, const void* password, int length);
 
-/// Give a part, which a read then takes in place of its file. Null is refused.
+/// Give a part, which a read then takes in place of its file. Null and a negative length are refused.
 int PSE_CTX_set_mkey(PSE_CTX* ctx, const void* bytes, int length);
 int PSE_CTX_set_masks(PSE_CTX* ctx, const void* bytes, int length);
 int PSE_CTX_set_kek(PSE_CTX* ctx, const void* bytes, int length);

@@ -56,7 +56,8 @@ TEST_F(PseContext, KeepsItsSettingsInRange) {
   EXPECT_EQ(PSE_CTX_set_sbox(ctx, SboxId::hash_default), 0);
   EXPECT_EQ(last_error(), 1);
   EXPECT_EQ(PSE_CTX_set_kek(ctx, nullptr, 36), 0);
-  EXPECT_EQ(take_errors(), (Errors{{66, 332, 12}, {66, 332, 12}}));
+  EXPECT_EQ(PSE_CTX_set_kek(ctx, "\x22\x08\x41\x42\x00\x43", -1), 0);
+  EXPECT_EQ(take_errors(), (Errors{{66, 332, 12}, {66, 332, 12}, {66, 332, 12}}));
   EXPECT_EQ(number_of(ctx->sbox_id), 32);
 
   for (const auto& [shares, size] : {std::pair{1, 38}, {3, 70}, {9, 230}}) {
@@ -126,6 +127,14 @@ TEST_F(PseContext, NeverGivesClearMasksWhenThereIsAPassword) {
   EXPECT_EQ(PSE_CTX_write(ctx), 0);
   EXPECT_EQ(files_in(scratch / ""), Files{});
 
+  // Raw masks are held as stored, under the password already, and are given as they are.
+  const std::string stored = "masks under a password, which are longer than a share";
+  ctx->flags = PseFlag::raw;
+  ASSERT_EQ(PSE_CTX_set_masks(ctx, stored.data(), std::ssize(stored)), 1);
+  EXPECT_EQ(PSE_CTX_get_masks(ctx, out.data(), &length), 1);
+  EXPECT_EQ(text_of({out.data(), static_cast<size_t>(length)}), stored);
+
+  ctx->flags = PseFlag::none;
   PSE_CTX_set_passwd(ctx, nullptr, 0);
   EXPECT_EQ(PSE_CTX_write(ctx), 1);
 }
