@@ -127,16 +127,16 @@ TEST_F(PseContext, NeverGivesClearMasksWhenThereIsAPassword) {
   EXPECT_EQ(PSE_CTX_write(ctx), 0);
   EXPECT_EQ(files_in(scratch / ""), Files{});
 
+  PSE_CTX_set_passwd(ctx, nullptr, 0);
+  EXPECT_EQ(PSE_CTX_write(ctx), 1);
+
   // Raw masks are held as stored, under the password already, and are given as they are.
   const std::string stored = "masks under a password, which are longer than a share";
+  PSE_CTX_set_passwd(ctx, "secret", 0);
   ctx->flags = PseFlag::raw;
   ASSERT_EQ(PSE_CTX_set_masks(ctx, stored.data(), std::ssize(stored)), 1);
   EXPECT_EQ(PSE_CTX_get_masks(ctx, out.data(), &length), 1);
   EXPECT_EQ(text_of({out.data(), static_cast<size_t>(length)}), stored);
-
-  ctx->flags = PseFlag::none;
-  PSE_CTX_set_passwd(ctx, nullptr, 0);
-  EXPECT_EQ(PSE_CTX_write(ctx), 1);
 }
 
 TEST_F(PseContext, NeverTakesATokenForADirectory) {
