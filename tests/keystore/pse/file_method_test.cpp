@@ -370,22 +370,33 @@ TEST_F(PseOnDisk, LosesNoPartWhenItsReplacementIsCutShort) {
   make_pse_at(elsewhere);
   ASSERT_EQ(PSE_CTX_generate(ctx), 1);
   const std::string new_one = fingerprint_of(PSE_CTX_get_pse(ctx));
-  int mixed_states = 0;
+  // Only the first open of a process reads the random state, so each state is opened as a new program would.
+  const auto opened = [&]() -> std::string {
+    const Owned<PSE> pse = first_open(directory);
+    if (!pse) return "last error " + std::to_string(last_error());
+    if (is_known(pse.get())) return "old";
+    return fingerprint_of(pse.get()) == new_one ? "new" : "another";
+  };
+  std::map<std::string, int> unopened;
   const auto check = [&](bool succeeded) {
     EXPECT_FALSE(succeeded);
-    const Owned<PSE> pse = open_pse_at(directory);
-    if (pse && fingerprint_of(pse.get()) == new_one) return;
-    mixed_states += !is_known(pse.get());
+    const Files files = files_in(directory);
+    const std::string found = in_child_process(opened).value();
+    if (found == "new") return;
+    if (found != "old") ++unopened[found];
     std::set<std::string> contents;
-    for (const auto& [name, content] : files_in(directory)) contents.insert(content);
+    for (const auto& [name, content] : files) contents.insert(content);
     for (const auto& [name, content] : known) EXPECT_TRUE(contents.contains(content)) << name;
   };
   for (const Fault fault : {Fault::keeps_failing, Fault::kills}) {
-    mixed_states = 0;
+    unopened.clear();
     at_each_disk_step(
         fault, {[&] { restore_files(directory, known); }, [&] { return PSE_CTX_write(ctx) == 1; }, check});
-    // Between the renames of the KEK, the masks and the master key, with a sync after each.
-    EXPECT_EQ(mixed_states, 4);
+    // Three states lie between the four renames, each left by a fault at the sync after one or at the next
+    // rename: a random state under another KEK (the open gathers, and nobody presses keys), then a KEK
+    // under another master key, then masks that do not fit the shares.
+    EXPECT_EQ(unopened,
+              (std::map<std::string, int>{{"last error 6", 2}, {"last error 3", 2}, {"last error 5", 2}}));
   }
 }
 
