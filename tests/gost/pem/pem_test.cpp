@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gost/evp/gost_ciphers.h"
 #include "gost/evp/gost_digests.h"
 #include "gost/evp/names.h"
@@ -97,15 +99,54 @@ TEST(PemKeys, GostKeysComeBackFromEveryFormThatTheyHaveButNotUnderAWrongPassword
 TEST(PemKeys, ACallbackMustGiveAPasswordThatFits) {
   const auto random = ample_random();
   const Owned<EVP_PKEY> key = gost_record(181);
-  const std::pair<std::string, int> texts[] = {{own_form_of(key.get(), EVP_rus_gfb()), 106},
-                                               {pkcs8_form_of(key.get(), EVP_rus_gfb()), 103}};
-  pem_password_cb* const callbacks[] = {nullptr, [](char*, int, int, void*) { return -1; },
+  const EVP_CIPHER* cipher = EVP_rus_gfb();
+  const std::string own = own_form_of(key.get(), cipher);
+  const std::string pkcs8 = pkcs8_form_of(key.get(), cipher);
+  const Owned<BUFFER> bytes{BUFFER_write_pem("some bytes", 0, Nid{174}, "secret", -1)};
+  BUFFER password{bytes_of("secret")};
+  pem_password_cb* callback = nullptr;
+  const auto reads = [&](const std::string& text) {
+    return Owned<EVP_PKEY>{PEM_read_bio_PrivateKey(stream_of(bytes_of(text)).get(), nullptr, callback,
+                                                   &password)} != nullptr;
+  };
+  const struct {
+    const char* call;
+    std::function<bool()> gives;
+    Errors errors;
+  } calls[] = {
+      {"PEM_read_bio_PrivateKey, own form", [&] { return reads(own); }, {{9, 106, 104}, {9, 103, 13}}},
+      {"PEM_read_bio_PrivateKey, PKCS #8", [&] { return reads(pkcs8); }, {{9, 103, 104}, {9, 103, 13}}},
+      {"BUFFER_read_pem_cb",
+       [&] { return !taken(BUFFER_read_pem_cb(bytes->data, bytes->length, callback, &password)).empty(); },
+       {{9, 106, 104}, {66, 233, 66}}},
+      {"PEM_write_bio_PrivateKey",
+       [&] {
+         return !written([&](BIO* out) {
+                   return PEM_write_bio_PrivateKey(out, key.get(), cipher, nullptr, 0, callback, &password);
+                 }).empty();
+       },
+       {{9, 105, 111}}},
+      {"PEM_write_bio_PKCS8PrivateKey",
+       [&] {
+         return !written([&](BIO* out) {
+                   return PEM_write_bio_PKCS8PrivateKey(out, key.get(), cipher, nullptr, nullptr, 0, callback,
+                                                        &password);
+                 }).empty();
+       },
+       {{9, 119, 111}}},
+      {"BUFFER_write_pem_cb",
+       [&] { return !taken(BUFFER_write_pem_cb("some bytes", 0, Nid{174}, callback, &password)).empty(); },
+       {{66, 232, 66}}},
+  };
+  pem_password_cb* const callbacks[] = {CADB_userdata_passwd_cb, nullptr,
+                                        [](char*, int, int, void*) { return -1; },
                                         [](char*, int size, int, void*) { return size + 1; }};
-  for (pem_password_cb* callback : callbacks) {
-    for (const auto& [text, function] : texts) {
-      EXPECT_EQ(PEM_read_bio_PrivateKey(stream_of(bytes_of(text)).get(), nullptr, callback, nullptr),
-                nullptr);
-      EXPECT_EQ(take_errors(), (Errors{{9, function, 104}, {9, 103, 13}}));
+  for (pem_password_cb* const answering : callbacks) {
+    callback = answering;
+    const bool fits = callback == CADB_userdata_passwd_cb;
+    for (const auto& [call, gives, errors] : calls) {
+      EXPECT_EQ(gives(), fits) << call;
+      EXPECT_EQ(take_errors(), fits ? Errors{} : errors) << call;
     }
   }
 
