@@ -29,4 +29,8 @@ Bytes ask_gost_engine(const std::string& command, const std::string& options, By
   return {output.begin(), output.end()};
 }
 
+std::string ask_certtool(const std::string& options, ByteView input) {
+  return output_of("certtool " + options, text_of(input));
+}
+
 }  // namespace tarnwell

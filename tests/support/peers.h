@@ -1,4 +1,4 @@
-// Other implementations, asked as black boxes. Both are 64-bit programs that any variant of the tests can
+// Other implementations, asked as black boxes. All are 64-bit programs that any variant of the tests can
 // run. Tests that call nettle or libgcrypt directly go in files named *_peer_test.cpp instead.
 #pragma once
 
@@ -20,5 +20,8 @@ std::vector<Bytes> ask_bouncy_castle(const std::vector<Question>& questions);
 /// "CRYPT_PARAMS=id-Gost28147-89-CryptoPro-A-ParamSet".
 Bytes ask_gost_engine(const std::string& command, const std::string& options, ByteView input,
                       const std::string& environment = {});
+
+/// The output of GnuTLS's `certtool <options>`, which reads the input from standard input.
+std::string ask_certtool(const std::string& options, ByteView input);
 
 }  // namespace tarnwell

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <thread>
 
 #include "gost/encoding/r3410.h"
@@ -98,6 +99,44 @@ TEST(KeyEncodings, BouncyCastleReadsOurPkcs8) {
                          {"KeyForms.privateValue", "ECGOST3410-2012", pkcs8_of(gost_record(388).get())},
                          {"KeyForms.privateValue", "ECGOST3410-2012", pkcs8_of(gost_record(389).get())}});
   EXPECT_EQ(answers, std::vector(3, from_hex(sample_private_value)));
+}
+
+/// What certtool prints under "name:", a line of hexadecimal pairs at a time.
+Bytes printed_value(const std::string& text, const std::string& name) {
+  const size_t start = text.find("\n" + name + ":\n");
+  if (start == std::string::npos) return {};
+  std::istringstream lines{text.substr(start + name.size() + 3)};
+  std::string hex;
+  for (std::string line; std::getline(lines, line) && line.starts_with('\t') && line.size() > 1;) {
+    std::erase(line, ':');
+    hex += line.substr(1);
+  }
+  return from_hex(hex);
+}
+
+TEST(KeyEncodings, CerttoolReadsOurPkcs8) {
+  // The GOST curves that this GnuTLS knows: CryptoPro A (also named XchA and TC26 256 B) and TC26 512 A.
+  const struct {
+    int type, curve, digest_set;
+    const char* name;
+  } cases[] = {
+      {271, 283, 275, "CryptoPro-A"}, {388, 283, 391, "CryptoPro-A"}, {388, 286, 391, "CryptoPro-XchA"},
+      {388, 422, 0, "TC26-256-B"},    {389, 407, 392, "TC26-512-A"},
+  };
+  for (const auto& c : cases) {
+    const Owned<EVP_PKEY> key = elliptic_record(c.type, c.curve, c.digest_set);
+    const std::string ours = pkcs8_of(key.get());
+    SCOPED_TRACE(ours);
+    const std::string text = ask_certtool("--key-info --inder", from_hex(ours));
+    EXPECT_NE(text.find("\ncurve:\t" + std::string{c.name} + "\n"), std::string::npos) << text;
+    EXPECT_EQ(to_hex(printed_value(text, "private key")), sample_private_value);
+
+    // RFC 4491: the OCTET STRING holds x, then y, each little-endian; certtool prints them big-endian.
+    const Bytes value = from_hex(public_value(key));
+    const ByteView point = BerReader{value}.read(tag::octet_string).value().contents;
+    EXPECT_EQ(printed_value(text, "x"), reversed(point.first(point.size() / 2)));
+    EXPECT_EQ(printed_value(text, "y"), reversed(point.last(point.size() / 2)));
+  }
 }
 
 TEST(KeyEncodings, APublicKeyThatEndsInZeroKeepsItAndIsReadWithoutIt) {
