@@ -15,6 +15,21 @@ constexpr const ECURVE_DEF* tc26_512_a = &gost_3410_2012_512_paramSetA;
 constexpr const ECURVE_DEF* tc26_512_c = &gost_3410_2012_512_paramSetC;
 constexpr EcdhMode all_modes[] = {EcdhMode::plain, EcdhMode::cofactor, EcdhMode::compatible};
 
+constexpr ECURVE_DEF with_base_point(ECURVE_DEF definition, const char* base_point) {
+  definition.base_point = base_point;
+  return definition;
+}
+
+// The same groups with -P, the other root at P's x, for their base point. That takes the engine away, and
+// libcrypto's numbers and points serve them.
+constexpr ECURVE_DEF tc26_256_a_negated =
+    with_base_point(*tc26_256_a, "03"
+                                 "91e38443a5e82c0d880923425712b2bb658b9196932e02c78b2582fe742daa28");
+constexpr ECURVE_DEF tc26_512_c_negated =
+    with_base_point(*tc26_512_c, "02"
+                                 "e2e31edfc23de7bdebe241ce593ef5de2295b7a9cbaef021d385f7074cea043a"
+                                 "a27272a7ae602bf2a7b9033db9ed3610c6fb85487eae97aac5bc7928c1950148");
+
 Owned<ECDH> party_of(const ECGOST* key, EcdhMode mode = EcdhMode::plain) {
   Owned<ECDH> party{ECGOST_dup_ECDH(key)};
   party->mode = mode;
@@ -58,9 +73,12 @@ TEST(Ecdh, AppliesTheCofactorInCofactorModeAlone) {
 }
 
 TEST(Ecdh, RefusesHostilePointsAndSeesOnlyTheSubgroupPartOfOthers) {
-  for (const ECURVE_DEF* definition : {tc26_256_a, tc26_512_c}) {
+  const std::pair<const ECURVE_DEF*, bool> curves[] = {
+      {tc26_256_a, true}, {tc26_512_c, true}, {&tc26_256_a_negated, false}, {&tc26_512_c_negated, false}};
+  for (const auto& [definition, has_engine] : curves) {
     const Owned<ECGOST> key = key_of(definition, Bytes{0x7f});
     ECURVE* curve = key->curve();
+    ASSERT_EQ(curve->engine() != nullptr, has_engine);
     const KnownAnswer outside = points_outside_subgroup(curve);
     const auto of_order = [&](const std::string& order) {
       return make_point(curve,
