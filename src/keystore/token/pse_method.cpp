@@ -172,10 +172,12 @@ int pkcs11_pse_erase(PSE_CTX* ctx) {
   const auto token = log_in_to(ctx->path->c_str(), ctx->user_data);
   if (!token) return erase_failure(Reason::internal_error);
 
-  const auto erase = [&](const Part& part) {
-    return pkcs11_pse_object_erase(token.get(), (ctx->*part.member).file);
-  };
-  return std::ranges::all_of(parts, erase) ? 1 : fail_part(*ctx, *token, erase_failure);
+  // A part that resists keeps none of the others on the token, as on disk.
+  bool all_gone = true;
+  for (const Part& part : parts) {
+    if (!pkcs11_pse_object_erase(token.get(), (ctx->*part.member).file)) all_gone = false;
+  }
+  return all_gone ? 1 : fail_part(*ctx, *token, erase_failure);
 }
 
 }  // namespace tarnwell

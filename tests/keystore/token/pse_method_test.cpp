@@ -135,12 +135,70 @@ TEST_F(TokenPse, GostTokenForgivesAPartUnlessEveryPartIsWanted) {
     EXPECT_EQ(ERR_check_error({Lib::pkcs11, 168, 12}), 1);
     CADB_clear_error();
   }
-  EXPECT_EQ(pkcs11_pse_exists(root.c_str()), 1);
+  EXPECT_EQ(stored(), (Files{{"mk.db3", parts["mk.db3"]}}));
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(PSE_CTX_erase(writer_of(parts, root, PseFlag::every_part).get()), 1);
   }
   EXPECT_EQ(stored(), Files{});
   EXPECT_EQ(pkcs11_pse_exists(root.c_str()), 0);
+}
+
+TEST_F(TokenPse, EraseGoesOnPastAPartThatResists) {
+  parts.erase("rand.opq");
+  const std::string in_order[] = {"mk.db3", "masks.db3", "kek.opq"};
+  struct Case {
+    PseFlag flags;
+    bool is_gost_capable;
+    int result;
+  };
+  for (const auto [flags, is_gost_capable, result] :
+       {Case{PseFlag::none, true, 1}, Case{PseFlag::every_part, true, 0}, Case{PseFlag::none, false, 0}}) {
+    if (!is_gost_capable) become_plain_storage();
+    for (int nth = 1; nth <= 3; ++nth) {
+      SCOPED_TRACE(testing::Message()
+                   << "flags " << number_of(flags) << ", GOST " << is_gost_capable << ", " << nth);
+      ASSERT_EQ(write(parts), 1);
+      const Owned<PSE_CTX> ctx = context_at(root);
+      ctx->flags = flags;
+      token->fail_call(nth, CKR_DEVICE_ERROR, "C_DestroyObject");
+      EXPECT_EQ(PSE_CTX_erase(ctx.get()), result);
+      EXPECT_EQ(ERR_get_last_token_error(), result ? CKR_OK : CKR_DEVICE_ERROR);
+      EXPECT_EQ(ERR_check_error({Lib::pkcs11, 170, 12}), 1);
+      EXPECT_EQ(ERR_check_error({Lib::pkcs11, 168, 12}), 1);
+      CADB_clear_error();
+      const std::string& kept = in_order[nth - 1];
+      EXPECT_EQ(stored(), (Files{{kept, parts[kept]}}));
+    }
+  }
+}
+
+TEST_F(TokenPse, RawWriteStoresTheGivenPartsAloneAsOnDisk) {
+  // As a copy that carries the parts as they are: they are not opened, and need not be all four.
+  const auto write_raw = [](const std::string& place, const std::string& name, const std::string& content) {
+    const std::map<std::string, decltype(&PSE_CTX_set_kek)> setters = {{"mk.db3", PSE_CTX_set_mkey},
+                                                                       {"masks.db3", PSE_CTX_set_masks},
+                                                                       {"kek.opq", PSE_CTX_set_kek},
+                                                                       {"rand.opq", PSE_CTX_set_rand}};
+    const Owned<PSE_CTX> ctx = context_at(place);
+    ctx->flags = raw_copy | PseFlag::every_part;
+    ctx->pse.reset(PSE_new());
+    setters.at(name)(ctx.get(), content.data(), static_cast<int>(content.size()));
+    return PSE_CTX_write(ctx.get());
+  };
+  make_pse_at(scratch / "other");
+  const std::string directory = scratch / "copy";
+  std::filesystem::create_directory(directory);
+  for (const std::string& place : {root, directory}) {
+    SCOPED_TRACE(place);
+    ASSERT_EQ(PSE_CTX_write(writer_of(parts, place, raw_copy).get()), 1);
+    Files expected = parts;
+    for (const auto& [name, content] : files_in(scratch / "other")) {
+      SCOPED_TRACE(name);
+      expected[name] = content;
+      ASSERT_EQ(write_raw(place, name, content), 1);
+      EXPECT_EQ(place == root ? stored() : files_in(place), expected);
+    }
+  }
 }
 
 TEST_F(TokenPse, MasksUnderAPasswordArePrivateAndReplaceTheClearOnes) {
