@@ -30,7 +30,7 @@ int PKEY_CACHE_init() {
 void PKEY_CACHE_close() noexcept { delete std::exchange(cache, nullptr); }
 
 PKEY_CTX* PKEY_CACHE_get_pkey(const char* path) {
-  if (cache == nullptr) return nullptr;
+  if (cache == nullptr || path == nullptr) return nullptr;
   const GlobalLock lock{Lock::evp_pkey};
   const auto entry = cache->entries.find(std::string_view{path});
   return entry == cache->entries.end() ? nullptr : add_reference(entry->second.get());
@@ -42,7 +42,7 @@ KeyEpoch PKEY_CACHE_epoch() {
 }
 
 int PKEY_CACHE_put_pkey(const char* path, PKEY_CTX* key, KeyEpoch opened_in) {
-  if (cache == nullptr || key == nullptr) return 0;
+  if (cache == nullptr || path == nullptr || key == nullptr) return 0;
   Shared<PKEY_CTX> reference = share(key);
   const GlobalLock lock{Lock::evp_pkey};
   if (opened_in != cache->epoch) return 0;
@@ -51,7 +51,7 @@ int PKEY_CACHE_put_pkey(const char* path, PKEY_CTX* key, KeyEpoch opened_in) {
 }
 
 int PKEY_CACHE_remove_pkey(const char* path) {
-  if (cache == nullptr) return 0;
+  if (cache == nullptr || path == nullptr) return 0;
   Entries::node_type removed;
   const GlobalLock lock{Lock::evp_pkey};
   if (const auto entry = cache->entries.find(std::string_view{path}); entry != cache->entries.end()) {

@@ -1,5 +1,6 @@
 // The keys that have signed, kept open under the paths that Java gave: opening one is slow, and may ask for
-// a PIN. Entries never expire. Without a cache each operation does nothing; none pushes an entry.
+// a PIN. Entries never expire. Without a cache, or for a null path, each operation does nothing and gives 0
+// or null; none pushes an entry.
 #pragma once
 
 #include <cstdint>
