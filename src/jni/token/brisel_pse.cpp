@@ -54,11 +54,13 @@ jbyteArray read_image(JNIEnv* env, jobject self, jstring pse_path, PseFlag flags
   });
 }
 
-/// Gives the context the parts that are not null.
+/// Gives the context the parts. Only a raw write may go without one, which then stays as stored.
 bool set_parts(PSE_CTX& ctx, JNIEnv* env, const JavaParts& parts) {
+  const bool may_lack = has(ctx.flags, PseFlag::raw);
   for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == nullptr && may_lack) continue;
     const Owned<BUFFER> bytes = bytes_from_java(env, parts[i]);
-    if (bytes && !part_setters[i](&ctx, bytes->data, bytes->length)) return false;
+    if (!bytes || !part_setters[i](&ctx, bytes->data, bytes->length)) return false;
   }
   return true;
 }
@@ -95,8 +97,7 @@ JNIEXPORT jboolean Java_ru_korvel_crypto_pkcs11_PKCS11Wrapper_nativeWritePSE(JNI
                                                                              jbyteArray master_key,
                                                                              jbyteArray masks, jbyteArray kek,
                                                                              jbyteArray random) {
-  // Without one of the other parts the read fails by itself.
-  const auto open = [&](PSE_CTX& ctx) { return random != nullptr && PSE_CTX_read(&ctx); };
+  const auto open = [](PSE_CTX& ctx) { return PSE_CTX_read(&ctx); };
   return write_parts(env, self, pse_path, {master_key, masks, kek, random}, PseFlag::none, open);
 }
 
