@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "frame/encoding/rendering.h"
-#include "frame/file/path.h"
 #include "gost/evp/gost_digests.h"
 #include "gost/key/public_key_info.h"
 #include "gost/key/sign.h"
 #include "jni/token/brisel_cache.h"
 #include "jni/token/brisel_call.h"
+#include "jni/token/brisel_opening.h"
 #include "keystore/key/generation.h"
-#include "keystore/pse/context.h"
 #include "keystore/token/cryptoki.h"
+#include "keystore/token/object.h"
 
 namespace tarnwell {
 namespace {
@@ -62,39 +62,6 @@ Nid nid_named(std::string_view name, std::span<const NamedNid> table) {
   return row == table.end() ? Nid::undef : row->nid;
 }
 
-/// Fails the call as a token would have.
-Failed fail_with_token_error(const WrapperCall& call, CK_RV value, Cause cause) {
-  ERR_set_last_token_error(value, TokenErrorSource::pkcs11);
-  return call.fail(cause);
-}
-
-// Opening
-
-/// A local path names the directory of a PSE, and means its usual key.
-bool set_key_path(PKEY_CTX* key, const char* path) {
-  if (is_pkcs11_token(path)) return PKEY_CTX_set_path(key, path);
-  std::array<char, file_name_size> file;
-  return PSE_CTX_pkey_fname(path, file.data()) != nullptr && PKEY_CTX_set_path(key, file.data());
-}
-
-/// A context for the key at `path`, under the PSE there. Null leaves the entry to the caller.
-Owned<PKEY_CTX> locate_key(WrapperCall& call, const char* path) {
-  const Owned<PSE_CTX> store{PSE_CTX_new()};
-  Owned<PKEY_CTX> key{PKEY_CTX_new()};
-  const bool located = PSE_CTX_set_path(store.get(), path, 0) &&
-                       PSE_CTX_set_user_data(store.get(), call.user_data()) && PSE_CTX_read(store.get()) &&
-                       PKEY_CTX_set_user_data(key.get(), call.user_data()) && set_key_path(key.get(), path) &&
-                       PKEY_CTX_set_PSE(key.get(), PSE_CTX_get_pse(store.get()));
-  return located ? std::move(key) : nullptr;
-}
-
-Owned<PKEY_CTX> read_key(WrapperCall& call, const char* path) {
-  Owned<PKEY_CTX> key = locate_key(call, path);
-  return key && PKEY_CTX_read(key.get()) ? std::move(key) : nullptr;
-}
-
-EVP_PKEY* record_of(PKEY_CTX& key) { return PKEY_CTX_get_pkey(&key)->key.get(); }
-
 // Public keys
 
 /// The SubjectPublicKeyInfo, without the cipher set that is the default (RFC 4491, 2.3.2).
@@ -136,13 +103,31 @@ Owned<BUFFER> generate_key_pair(WrapperCall& call, const char* path, Nid algorit
 
 // Signing
 
-const EVP_MD* pass_through_digest(PKEY_CTX& key) {
-  switch (PKEY_CTX_get_pkey(&key)->type) {
+const EVP_MD* pass_through_digest(Nid type) {
+  switch (type) {
     case Nid::gost3410_2001: return EVP_cp_r3410_2001_dummy();
     case Nid::gost3410_2012_256: return EVP_tc26_gost3410_2012_256_dummy();
     case Nid::gost3410_2012_512: return EVP_tc26_gost3410_2012_512_dummy();
     default: return nullptr;
   }
+}
+
+const EVP_MD* pass_through_digest(PKEY_CTX& key) {
+  return pass_through_digest(PKEY_CTX_get_pkey(&key)->type);
+}
+
+/// Whether a key of some type signs hashes of this length. The key's own type is known only once it is open,
+/// which may take a PIN.
+bool is_hash_length(int length) {
+  constexpr Nid signing_types[] = {Nid::gost3410_2001, Nid::gost3410_2012_256, Nid::gost3410_2012_512};
+  return std::ranges::any_of(signing_types,
+                             [&](Nid type) { return pass_through_digest(type)->md_size == length; });
+}
+
+/// The digest record would pad or cut a hash of another length.
+bool fits(PKEY_CTX& key, const BUFFER& hash) {
+  const EVP_MD* digest = pass_through_digest(key);
+  return digest != nullptr && digest->md_size == hash.length;
 }
 
 /// Gives one call the use of a key that threads share. A PIN request meanwhile goes to that call's object,
@@ -153,24 +138,27 @@ class KeyLoan {
   ~KeyLoan() { bind(nullptr); }
 
  private:
-  void bind(void* user_data) { PKEY_CTX_set_user_data(&key_, user_data); }
+  /// A token key's session logs in again by itself, as after the token was taken out, and asks whoever it
+  /// was last given.
+  void bind(void* user_data) {
+    PKEY_CTX_set_user_data(&key_, user_data);
+    if (PKCS11_OBJECT* session = record_of(key_)->token_object)
+      PKCS11_OBJECT_set_user_data(session, user_data);
+  }
 
   PKEY_CTX& key_;
   std::scoped_lock<CRYPTO_LOCK_DATA> lock_;
 };
 
-/// Null leaves the entry to the caller.
+/// The hash must fit the key. Null leaves the entry to the caller.
 Owned<BUFFER> sign_with(PKEY_CTX& key, WrapperCall& call, const BUFFER& hash) {
   constexpr size_t largest_signature = 128;
   const KeyLoan loan{key, call};
-  // The digest record would pad or cut a hash of another length.
-  const EVP_MD* digest = pass_through_digest(key);
-  if (digest == nullptr || hash.length != digest->md_size) return nullptr;
-
   EVP_MD_CTX context;
   std::array<uint8_t, largest_signature> signature;
   int length = 0;
-  const bool made = EVP_DigestInit(&context, digest) && EVP_DigestUpdate(&context, hash.data, hash.length) &&
+  const bool made = EVP_DigestInit(&context, pass_through_digest(key)) &&
+                    EVP_DigestUpdate(&context, hash.data, hash.length) &&
                     EVP_SignFinal(&context, signature.data(), &length, record_of(key));
   return made ? make_buffer(bytes_at(signature.data(), length)) : nullptr;
 }
@@ -180,6 +168,7 @@ Owned<BUFFER> open_and_sign(WrapperCall& call, const char* path, const BUFFER& h
   const Owned<PKEY_CTX> key = read_key(call, path);
   if (!key) return call.fail(Reason::internal_error);
   if (pass_through_digest(*key) == nullptr) return call.fail(Reason::unknown_algorithm);
+  if (!fits(*key, hash)) return call.fail(Reason::internal_error);
 
   Owned<BUFFER> signature = sign_with(*key, call, hash);
   if (!signature) return call.fail(Reason::internal_error);
@@ -187,8 +176,11 @@ Owned<BUFFER> open_and_sign(WrapperCall& call, const char* path, const BUFFER& h
   return signature;
 }
 
+/// A hash that is refused leaves the cache as it was: a key opened anew might ask for the PIN again.
 Owned<BUFFER> sign(WrapperCall& call, const char* path, const BUFFER& hash) {
+  if (!is_hash_length(hash.length)) return call.fail(Reason::internal_error);
   if (const Owned<PKEY_CTX> cached{PKEY_CACHE_get_pkey(path)}) {
+    if (!fits(*cached, hash)) return call.fail(Reason::internal_error);
     if (Owned<BUFFER> signature = sign_with(*cached, call, hash)) return signature;
     PKEY_CACHE_remove_pkey(path);
     // What a token has refused is not tried again: that could spend another of its PIN tries.
@@ -229,9 +221,8 @@ JNIEXPORT jbyteArray Java_ru_korvel_crypto_pkcs11_PKCS11Wrapper_nativeSign(JNIEn
                                                                            jbyteArray hash) {
   WrapperCall call{env, self, BriselFunction::nativeSign};
   return call.run<jbyteArray>(key_path, [&](const char* path) -> Owned<BUFFER> {
-    if (const Owned<BUFFER> bytes = bytes_from_java(env, hash)) return sign(call, path, *bytes);
-    PKEY_CACHE_remove_pkey(path);
-    return call.fail(Reason::internal_error);
+    const Owned<BUFFER> bytes = bytes_from_java(env, hash);
+    return bytes ? sign(call, path, *bytes) : call.fail(Reason::internal_error);
   });
 }
 
