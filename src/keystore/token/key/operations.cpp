@@ -6,6 +6,7 @@
 
 #include "frame/error/codes/pkcs11.h"
 #include "frame/error/mark.h"
+#include "gost/curve/validation.h"
 #include "keystore/token/key/mechanisms.h"
 #include "keystore/token/key/rebind.h"
 #include "keystore/token/templates.h"
@@ -129,11 +130,15 @@ CK_RV unwrap(PKCS11_OBJECT& token, CK_MECHANISM_TYPE type, ByteView wrapped, CK_
                                       wrapped.size(), list->data(), list->size(), &cek);
 }
 
-/// Null for a peer on another curve. Curves are compared by value, since some have two names.
+/// Null for a peer on another curve, or whose point is not of order q there: a token that took any point
+/// might give its key away (SEC 1, 3.2.2). Curves are compared by value, since some have two names.
 Owned<BUFFER> point_of_peer(const EVP_PKEY& record, const EVP_PKEY& peer) {
   const ECGOST* own = key_in<ECGOST>(&record);
   const ECGOST* other = key_in<ECGOST>(&peer);
-  if (own == nullptr || other == nullptr || ECURVE_cmp(own->curve(), other->curve()) != 0) return nullptr;
+  if (own == nullptr || other == nullptr || ECURVE_cmp(own->curve(), other->curve()) != 0 ||
+      !ECURVE_is_pubkey_valid(other->Q(), 1)) {
+    return nullptr;
+  }
   return Owned<BUFFER>{CP_ECPOINT_point2bin(other->Q())};
 }
 

@@ -23,7 +23,7 @@ const EVP_PKEY_METHOD* EVP_PKEY_METHOD_pkcs11_kek_cek_method();
 int pkcs11_signing(Nid type, uint8_t* hash, int hash_length, uint8_t* signature, int* signature_length,
                    const EVP_PKEY* record);
 
-/// VKO with a peer on the same curve and a LITTLE-endian UKM of `token_ukm_size` bytes. The result has
+/// VKO with a valid peer on the same curve and a LITTLE-endian UKM of `token_ukm_size` bytes. The result has
 /// `token_secret_size` bytes for every key, in the order in which RFC 4357 and RFC 7836 print them.
 /// `*kek_length` is the room on entry, and a null `kek` asks for the length. No copy stays on the token.
 int pkcs11_kek_generate(const EVP_PKEY* record, const EVP_PKEY* peer, const uint8_t* ukm, uint8_t* kek,

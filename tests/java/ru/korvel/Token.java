@@ -29,6 +29,14 @@ public final class Token {
     public byte[] bytes(String name) {
       return HexFormat.of().parseHex(fields.get(name));
     }
+
+    /** The peer's public key in DER: this pair's SubjectPublicKeyInfo, ending with the peer's point. */
+    public byte[] peerKeyInfo() {
+      byte[] info = bytes("public_key_info");
+      byte[] point = bytes("peer_value");
+      System.arraycopy(point, 0, info, info.length - point.length, point.length);
+      return info;
+    }
   }
 
   /** 2001, 2012-256 on CryptoPro A and on TC26 A, and 2012-512. */

@@ -35,6 +35,10 @@ package ru.korvel.crypto.pkcs11;
  * A signature is s then r, both big-endian, as in certificates and CMS, and goes to other implementations as
  * it is.
  *
+ * <p>The key that {@link #nativeDerive} gives is REVERSED too: where RFC 7836 prints
+ * {@code c9 a9 a7 .. 36 c2 21} for its 512-bit example, it returns {@code 21 c2 36 .. a7 a9 c9}. The UKM goes
+ * in as the RFC prints it, {@code 1d 80 60 3c 85 44 c7 27} there, which is a little-endian number.
+ *
  * <h2>Failures and threads</h2>
  *
  * <p>A method that fails, be it for a null argument, calls {@link #setError}, writes the reasons to standard
@@ -118,6 +122,19 @@ public class PKCS11Wrapper {
    * @return s then r, both big-endian and as long as the hash, or null
    */
   public native byte[] nativeSign(String keyPath, byte[] hash);
+
+  /**
+   * Agrees on a key-encryption key with a peer on a token, by the VKO of GOST R 34.10-2001 (RFC 4357, 5.2) or
+   * of 2012 (VKO_GOSTR3410_2012_256 of RFC 7836, 4.3.1, for both sizes). The token keeps no copy. A key in a
+   * PSE, or on a token without the mechanism, fails with 0x70.
+   *
+   * @param keyPath the own key
+   * @param peerPublicKey the peer's DER SubjectPublicKeyInfo: a GOST R 34.10 key on the same curve, by any of
+   *     its names (CryptoPro XchA is A)
+   * @param ukm the user keying material: only its first 8 bytes count, and fewer fail
+   * @return the key, REVERSED: 32 bytes, also for 512-bit keys; or null
+   */
+  public native byte[] nativeDerive(String keyPath, byte[] peerPublicKey, byte[] ukm);
 
   /**
    * Gives a key pair on a token a new id, and DESTROYS any pair that had it. A certificate keeps its id. It
