@@ -25,6 +25,7 @@
 #include <openssl/objects.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #undef ASN1_TIME_to_tm
 #undef BIO_dump
@@ -46,6 +47,33 @@
 #undef EVP_get_cipherbyobj
 #undef EVP_get_digestbynid
 #undef EVP_get_digestbyobj
+
+// libcrypto's stack of ASN1_STRING, which x509v3.h declares; ours is frame/asn1/string.h's.
+#undef sk_ASN1_STRING_num
+#undef sk_ASN1_STRING_value
+#undef sk_ASN1_STRING_new
+#undef sk_ASN1_STRING_new_null
+#undef sk_ASN1_STRING_new_reserve
+#undef sk_ASN1_STRING_reserve
+#undef sk_ASN1_STRING_free
+#undef sk_ASN1_STRING_zero
+#undef sk_ASN1_STRING_delete
+#undef sk_ASN1_STRING_delete_ptr
+#undef sk_ASN1_STRING_push
+#undef sk_ASN1_STRING_unshift
+#undef sk_ASN1_STRING_pop
+#undef sk_ASN1_STRING_shift
+#undef sk_ASN1_STRING_pop_free
+#undef sk_ASN1_STRING_insert
+#undef sk_ASN1_STRING_set
+#undef sk_ASN1_STRING_find
+#undef sk_ASN1_STRING_find_ex
+#undef sk_ASN1_STRING_find_all
+#undef sk_ASN1_STRING_sort
+#undef sk_ASN1_STRING_is_sorted
+#undef sk_ASN1_STRING_dup
+#undef sk_ASN1_STRING_deep_copy
+#undef sk_ASN1_STRING_set_cmp_func
 
 #include "ossl/owned.h"
 
@@ -77,6 +105,12 @@ TARNWELL_OWNED(RSA, ::RSA_free);
 TARNWELL_OWNED(X509_ALGOR, ::X509_ALGOR_free);
 TARNWELL_OWNED(X509_ATTRIBUTE, ::X509_ATTRIBUTE_free);
 TARNWELL_OWNED(X509_NAME, ::X509_NAME_free);
+
+/// libcrypto frees a list of extensions only item by item.
+inline void free_extensions(STACK_OF(X509_EXTENSION) * extensions) {
+  sk_X509_EXTENSION_pop_free(extensions, ::X509_EXTENSION_free);
+}
+TARNWELL_OWNED(STACK_OF(X509_EXTENSION), free_extensions);
 
 /// Leaves libcrypto's error queue, which we share with the rest of the process, as it was found: entries
 /// pushed during this object's life are dropped. One stands before every libcrypto call that may fail.

@@ -28,6 +28,14 @@ namespace tarnwell {
   X(240, d2i_ECGOSTparams, "D2I_ECGOSTPARAMS")         \
   X(241, d2i_ECGOSTPrivateKey, "D2I_ECGOSTPRIVATEKEY") \
   X(242, d2i_ECGOSTPublicKey, "D2I_ECGOSTPUBLICKEY")   \
+  X(256, d2i_CRMF_CERT_TEMPLATE, nullptr)              \
+  X(258, d2i_CRMF_VAL, nullptr)                        \
+  X(260, d2i_CRMF_CERT_REQUEST, nullptr)               \
+  X(262, d2i_CRMF_CTRL_OLD_CERT, nullptr)              \
+  X(264, d2i_CRMF_CONTROL, nullptr)                    \
+  X(266, d2i_CRMF_CERT_REQ_MSG, nullptr)               \
+  X(268, d2i_ATTRIBUTE_TYPE_AND_VALUE, nullptr)        \
+  X(270, d2i_CRMF_POPOSIGNINGKEY, nullptr)             \
   X(280, PKCS5_pbe_set)                                \
   X(281, PKCS5_pbe2_set)
 TARNWELL_ERROR_CODES(Asn1Function, TARNWELL_ASN1_FUNCTIONS);
