@@ -76,4 +76,6 @@ bool type_admits(int type, ByteView text) {
   return row != nullptr && std::ranges::all_of(text, row->admits);
 }
 
+bool is_text_type(int type) { return find_type(type) != nullptr; }
+
 }  // namespace tarnwell

@@ -22,4 +22,7 @@ int ASN1_STRING_check_type(const void* text, int length, int type);
 /// The same test, where empty means empty.
 bool type_admits(int type, ByteView text);
 
+/// Whether the type is one of the seven above, which hold text.
+bool is_text_type(int type);
+
 }  // namespace tarnwell

@@ -8,6 +8,7 @@ namespace tarnwell {
 
 #define TARNWELL_X509_FUNCTIONS(X)         \
   X(116, X509_NAME_oneline)                \
+  X(117, X509_NAME_print)                  \
   X(119, X509_PUBKEY_get)                  \
   X(120, X509_PUBKEY_set)                  \
   X(128, X509_check_private_key)           \
