@@ -77,4 +77,14 @@ int pkcs11_get_label(const char* path, char* destination, int* size);
 int pkcs11_get_id(const char* path, char* destination, int* size);
 int pkcs11_get_slot_name(const char* path, char* destination, int* size);
 
+// pki/extensions/standard.cpp
+
+/// Registers the methods of the standard extensions (pki/extensions/method.h); 1.
+int X509V3_add_standard_extensions();
+
+// pki/extensions/method.cpp
+
+/// Empties the registry of extension methods.
+void X509V3_EXT_cleanup();
+
 }  // namespace tarnwell

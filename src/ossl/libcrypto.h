@@ -13,6 +13,8 @@
 #define ASN1_TIME_to_tm libcrypto_ASN1_TIME_to_tm
 #define BIO_dump libcrypto_BIO_dump
 #define OBJ_obj2nid libcrypto_OBJ_obj2nid
+#define X509V3_EXT_d2i libcrypto_X509V3_EXT_d2i
+#define X509V3_EXT_get libcrypto_X509V3_EXT_get
 #define X509_NAME_oneline libcrypto_X509_NAME_oneline
 
 #include <openssl/asn1.h>
@@ -30,6 +32,8 @@
 #undef ASN1_TIME_to_tm
 #undef BIO_dump
 #undef OBJ_obj2nid
+#undef X509V3_EXT_d2i
+#undef X509V3_EXT_get
 #undef X509_NAME_oneline
 
 // Macros that bear our names.

@@ -22,6 +22,7 @@ int run_start_steps(StartFlag flags) {
   TARN_init();
   if (has(flags, CADB_INIT_ERROR_STRINGS)) ERR_load_crypto_strings();
   if (has(flags, CADB_INIT_ALGORITHMS)) EVP_add_all_algorithms();
+  if (has(flags, CADB_INIT_X509V3_EXTENSIONS)) X509V3_add_standard_extensions();
   RAND_set_stat_tests(0);
   const int seeded = has(flags, CADB_INIT_HARDWARE_RAND) ? PSE_pseudo_rand_init_hardware(nullptr) : 0;
   return has(flags, CADB_INIT_INTEGRITY_CHECK) ? TARNLIB_check_data_integrity() : seeded;
@@ -31,6 +32,7 @@ void run_stop_steps() {
   ERR_remove_state();
   ERR_free_strings();
   EVP_cleanup();
+  X509V3_EXT_cleanup();
   PSE_rand_close();
   TARN_close();
   thread_cleanup();
