@@ -1,10 +1,7 @@
 package ru.korvel;
 
 import java.io.ByteArrayOutputStream;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.Arrays;
-import java.util.List;
 import ru.korvel.crypto.pkcs11.PKCS11Wrapper;
 import ru.korvel.crypto.rand.TrueRandomNumberGenerator;
 
@@ -26,12 +23,10 @@ public final class EndingOnSoftHsm {
         return pin.toCharArray();
       }
     };
-    byte[][] parts = new byte[4][];
+    byte[][] parts = KnownPse.parts();
     ByteArrayOutputStream image = new ByteArrayOutputStream();
-    List<String> names = List.of("mk.db3", "masks.db3", "kek.opq", "rand.opq");
-    for (int i = 0; i < parts.length; i++) {
-      parts[i] = Files.readAllBytes(Path.of(System.getProperty("tarnwell.data"), "pse", names.get(i)));
-      image.write(parts[i]);
+    for (byte[] part : parts) {
+      image.write(part);
     }
     Probe.setCard(0, 0);
 

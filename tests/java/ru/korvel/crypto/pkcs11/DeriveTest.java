@@ -19,6 +19,7 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import ru.korvel.KnownPse;
 import ru.korvel.Probe;
 import ru.korvel.Token;
 
@@ -141,12 +142,7 @@ class DeriveTest {
     Token.Answer answer = answers.get(1);
     byte[] peer = answer.peerKeyInfo();
     byte[] ukm = answer.bytes("ukm");
-    String pse = directory + "/pse";
-    Files.createDirectories(Path.of(pse));
-    Path known = Path.of(System.getProperty("tarnwell.data"), "pse");
-    for (String part : List.of("mk.db3", "masks.db3", "kek.opq", "rand.opq")) {
-      Files.copy(known.resolve(part), Path.of(pse, part));
-    }
+    String pse = KnownPse.copyInto(directory);
     assertNotNull(new Caller().nativeGenerateKeyPair(pse, "GOSTR3410-2012-256", "CP-A"));
     assertFails("a key in a PSE", 0x70, "unsupported mechamism", pse, peer, ukm);
 

@@ -23,6 +23,7 @@ import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import ru.korvel.BouncyCastle;
+import ru.korvel.KnownPse;
 import ru.korvel.Probe;
 import ru.korvel.Token;
 import ru.korvel.io.TokenFile;
@@ -33,7 +34,6 @@ class KeyCacheTest {
   private static final String KEY = Token.path("key");
   /** The same key: a slash may stand for each backslash. */
   private static final String KEY_SPELT_OTHERWISE = "pkcs11:/gosttoken/key";
-  private static final List<String> PARTS = List.of("mk.db3", "masks.db3", "kek.opq", "rand.opq");
   private static final byte[] MESSAGE = "abc".getBytes(US_ASCII);
 
   private static Token.Answer cryptoProA;
@@ -86,14 +86,9 @@ class KeyCacheTest {
     assertTrue(new PKCS11Wrapper().nativeDestroyEntry(directory + "/none"));
   }
 
-  /** A PSE without a key. */
+  /** A PSE without a key, in a directory of its own. */
   private String makePse(String name) throws IOException {
-    Path known = Path.of(System.getProperty("tarnwell.data"), "pse");
-    Path pse = Files.createDirectories(directory.resolve(name));
-    for (String part : PARTS) {
-      Files.copy(known.resolve(part), pse.resolve(part));
-    }
-    return pse.toString();
+    return KnownPse.copyInto(Files.createDirectories(directory.resolve(name)));
   }
 
   /** What nativeSign takes for the key: the message's hash, reversed. */

@@ -23,13 +23,13 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import ru.korvel.KnownPse;
 import ru.korvel.Probe;
 import ru.korvel.Token;
 import ru.korvel.io.TokenFile;
 
 class PKCS11WrapperTest {
   private static final String KEY = Token.path("key");
-  private static final List<String> PARTS = List.of("mk.db3", "masks.db3", "kek.opq", "rand.opq");
 
   private static Token.Answer answer;
   /** The four parts of a PSE that opens, in the order of the arguments. */
@@ -87,11 +87,7 @@ class PKCS11WrapperTest {
   @BeforeAll
   static void readAnswers() throws IOException {
     answer = Token.answers().get(0);
-    Path known = Path.of(System.getProperty("tarnwell.data"), "pse");
-    parts = new Object[PARTS.size()];
-    for (int i = 0; i < parts.length; i++) {
-      parts[i] = Files.readAllBytes(known.resolve(PARTS.get(i)));
-    }
+    parts = KnownPse.parts();
   }
 
   @BeforeEach
@@ -110,10 +106,7 @@ class PKCS11WrapperTest {
   private void prepare() throws IOException {
     Token.reset();
     Token.importKeyPair("key", answer);
-    Files.createDirectories(Path.of(pse));
-    for (int i = 0; i < parts.length; i++) {
-      Files.write(Path.of(pse, PARTS.get(i)), (byte[]) parts[i]);
-    }
+    KnownPse.copyInto(directory);
     // A key that has signed stays open until a key changes, and the new token knows none of its sessions.
     assertTrue(new PKCS11Wrapper().nativeDestroyEntry(directory + "/none"));
   }

@@ -25,13 +25,13 @@ import org.junit.jupiter.api.Order;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestMethodOrder;
 import ru.korvel.BouncyCastle;
+import ru.korvel.KnownPse;
 import ru.korvel.Probe;
 import ru.korvel.Token;
 
 /** A whole PSE read, written and erased, in a directory and on the token's stand-in. */
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class PseMethodsTest {
-  private static final List<String> PARTS = List.of("mk.db3", "masks.db3", "kek.opq", "rand.opq");
   private static final byte[] MESSAGE = "abc".getBytes(UTF_8);
   private static final int NOT_A_TOKEN_ERROR = 5;
 
@@ -59,11 +59,7 @@ class PseMethodsTest {
 
   @BeforeAll
   static void readPse() throws IOException {
-    Path known = Path.of(System.getProperty("tarnwell.data"), "pse");
-    parts = new byte[PARTS.size()][];
-    for (int i = 0; i < parts.length; i++) {
-      parts[i] = Files.readAllBytes(known.resolve(PARTS.get(i)));
-    }
+    parts = KnownPse.parts();
   }
 
   /** A new token without a PSE, and the known PSE in a directory. */
@@ -71,11 +67,7 @@ class PseMethodsTest {
   void prepare() throws IOException {
     Token.reset();
     directory = Files.createTempDirectory("tarnwell-");
-    pse = directory + "/pse";
-    Files.createDirectories(Path.of(pse));
-    for (int i = 0; i < parts.length; i++) {
-      Files.write(Path.of(pse, PARTS.get(i)), parts[i]);
-    }
+    pse = KnownPse.copyInto(directory);
   }
 
   @AfterEach
@@ -163,7 +155,7 @@ class PseMethodsTest {
     Caller caller = new Caller();
     for (String place : new String[] {pse, Token.PATH}) {
       for (int given = 0; given < parts.length; given++) {
-        String message = place + " given " + PARTS.get(given);
+        String message = place + " given " + KnownPse.PARTS.get(given);
         assertTrue(caller.nativeWriteRawPSE(place, parts[0], parts[1], parts[2], parts[3]), message);
         byte[][] arguments = new byte[parts.length][];
         arguments[given] = altered(parts[given]);
@@ -247,7 +239,7 @@ class PseMethodsTest {
     Files.copy(Path.of(pse).resolve(key), copy.resolve(key));
 
     assertTrue(caller.nativeErasePSE(pse));
-    for (String part : PARTS) {
+    for (String part : KnownPse.PARTS) {
       assertFalse(Files.exists(Path.of(pse, part)), part);
     }
     byte[] signature =

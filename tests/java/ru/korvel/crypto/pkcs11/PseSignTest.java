@@ -31,6 +31,7 @@ import org.junit.jupiter.api.Order;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestMethodOrder;
 import ru.korvel.BouncyCastle;
+import ru.korvel.KnownPse;
 import ru.korvel.Probe;
 import ru.korvel.crypto.rand.TrueRandomNumberGenerator;
 import ru.korvel.io.TokenFile;
@@ -39,7 +40,6 @@ import ru.korvel.io.TokenFile;
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class PseSignTest {
   private static final byte[] MESSAGE = "abc".getBytes(UTF_8);
-  private static final List<String> PARTS = List.of("mk.db3", "masks.db3", "kek.opq", "rand.opq");
   private static final int CKR_MECHANISM_PARAM_INVALID = 0x71;
 
   enum Family { CRYPTOPRO, TC26_256, TC26_512 }
@@ -79,29 +79,18 @@ class PseSignTest {
       new Algorithm("GOSTR3410-2012-512", "1.2.643.7.1.1.1.2", EnumSet.of(TC26_512)),
   };
 
-  private static byte[][] parts;
-
   private Path directory;
   private String pse;
 
   @BeforeAll
-  static void readPse() throws IOException {
-    Path known = Path.of(System.getProperty("tarnwell.data"), "pse");
-    parts = new byte[PARTS.size()][];
-    for (int i = 0; i < parts.length; i++) {
-      parts[i] = Files.readAllBytes(known.resolve(PARTS.get(i)));
-    }
+  static void noCard() {
     assertFalse(new TrueRandomNumberGenerator().available(), "a card is there");
   }
 
   @BeforeEach
   void makePse() throws IOException {
     directory = Files.createTempDirectory("tarnwell-");
-    pse = directory + "/pse";
-    Files.createDirectories(Path.of(pse));
-    for (int i = 0; i < parts.length; i++) {
-      Files.write(Path.of(pse, PARTS.get(i)), parts[i]);
-    }
+    pse = KnownPse.copyInto(directory);
   }
 
   @AfterEach

@@ -8,8 +8,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import static ru.korvel.Probe.standardErrorOf;
 
 import java.io.IOException;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Function;
@@ -18,13 +16,13 @@ import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import ru.korvel.BouncyCastle;
+import ru.korvel.KnownPse;
 import ru.korvel.Token;
 
 /** Keys made and used on the token's stand-in, and the ways in which that fails. */
 class TokenSignTest {
   private static final String KEY = Token.path("key");
   private static final byte[] MESSAGE = "abc".getBytes(UTF_8);
-  private static final List<String> PARTS = List.of("mk.db3", "masks.db3", "kek.opq", "rand.opq");
   private static final int CKR_PIN_INCORRECT = 0xA0;
   private static final int CKR_TOKEN_NOT_PRESENT = 0xE0;
 
@@ -88,11 +86,7 @@ class TokenSignTest {
   @BeforeAll
   static void readAnswers() throws IOException {
     answer = Token.answers().get(0);
-    Path known = Path.of(System.getProperty("tarnwell.data"), "pse");
-    parts = new byte[PARTS.size()][];
-    for (int i = 0; i < parts.length; i++) {
-      parts[i] = Files.readAllBytes(known.resolve(PARTS.get(i)));
-    }
+    parts = KnownPse.parts();
   }
 
   /** A new token that holds one key pair and is not logged in. */
