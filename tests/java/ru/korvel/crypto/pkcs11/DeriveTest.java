@@ -20,6 +20,7 @@ import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import ru.korvel.KnownPse;
+import ru.korvel.PinCaller;
 import ru.korvel.Probe;
 import ru.korvel.Token;
 
@@ -33,14 +34,6 @@ class DeriveTest {
   private static List<Token.Answer> answers;
 
   private Path directory;
-
-  /** Gives the token's PIN. */
-  private static class Caller extends PKCS11Wrapper {
-    @Override
-    protected char[] callback() {
-      return Token.PIN.toCharArray();
-    }
-  }
 
   @BeforeAll
   static void readAnswers() throws IOException {
@@ -69,7 +62,7 @@ class DeriveTest {
   /** The call fails: setError hears the error, and the method's own entry, with the reason, comes last. */
   private static void assertFails(
       String what, int error, String reason, String key, byte[] peer, byte[] ukm) {
-    Caller caller = new Caller();
+    PinCaller caller = new PinCaller();
     List<String> lines = standardErrorOf(() -> assertNull(caller.nativeDerive(key, peer, ukm), what));
     String entry = "\\d+:error:55.{6}:lib\\(85\\):nativeDerive:" + reason + ":.*brisel.*";
     assertLinesMatch(List.of(entry), lines.subList(Math.max(lines.size() - 1, 0), lines.size()), what);
@@ -78,7 +71,7 @@ class DeriveTest {
 
   @Test
   void givesTheReverseOfTheKnownKeyAndKeepsNoCopy() {
-    Caller caller = new Caller();
+    PinCaller caller = new PinCaller();
     for (int i = 0; i < answers.size(); i++) {
       Token.Answer answer = answers.get(i);
       String key = Token.importKeyPair("key" + i, answer);
@@ -98,7 +91,7 @@ class DeriveTest {
 
   @Test
   void takesAPeerUnderAnotherNameOfTheCurve() {
-    Caller caller = new Caller();
+    PinCaller caller = new PinCaller();
     // The 2001 and 2012-256 keys on CryptoPro A.
     for (int i = 0; i < 2; i++) {
       Token.Answer answer = answers.get(i);
@@ -143,7 +136,7 @@ class DeriveTest {
     byte[] peer = answer.peerKeyInfo();
     byte[] ukm = answer.bytes("ukm");
     String pse = KnownPse.copyInto(directory);
-    assertNotNull(new Caller().nativeGenerateKeyPair(pse, "GOSTR3410-2012-256", "CP-A"));
+    assertNotNull(new PinCaller().nativeGenerateKeyPair(pse, "GOSTR3410-2012-256", "CP-A"));
     assertFails("a key in a PSE", 0x70, "unsupported mechamism", pse, peer, ukm);
 
     Token.withhold(CKM_GOSTR3410_DERIVE, CKM_GOSTR3410_12_DERIVE);

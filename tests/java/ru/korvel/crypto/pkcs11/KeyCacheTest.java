@@ -24,6 +24,7 @@ import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import ru.korvel.BouncyCastle;
 import ru.korvel.KnownPse;
+import ru.korvel.PinCaller;
 import ru.korvel.Probe;
 import ru.korvel.Token;
 import ru.korvel.io.TokenFile;
@@ -43,20 +44,13 @@ class KeyCacheTest {
   private Path directory;
 
   /** Gives the token's PIN, and keeps the threads that asked for it and what it was told. */
-  private static class Caller extends PKCS11Wrapper {
+  private static class Caller extends PinCaller {
     final List<Thread> asked = Collections.synchronizedList(new ArrayList<>());
-    final List<Integer> errors = Collections.synchronizedList(new ArrayList<>());
 
     @Override
     protected char[] callback() {
       asked.add(Thread.currentThread());
-      return Token.PIN.toCharArray();
-    }
-
-    @Override
-    protected void setError(int value) {
-      super.setError(value);
-      errors.add(value);
+      return super.callback();
     }
   }
 

@@ -13,7 +13,6 @@ import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Function;
 import org.bouncycastle.util.Arrays;
@@ -26,6 +25,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestMethodOrder;
 import ru.korvel.BouncyCastle;
 import ru.korvel.KnownPse;
+import ru.korvel.PinCaller;
 import ru.korvel.Probe;
 import ru.korvel.Token;
 
@@ -40,22 +40,6 @@ class PseMethodsTest {
 
   private Path directory;
   private String pse;
-
-  /** Gives the token's PIN, and keeps what setError hears. */
-  private static class Caller extends PKCS11Wrapper {
-    final List<Integer> errors = new ArrayList<>();
-
-    @Override
-    protected char[] callback() {
-      return Token.PIN.toCharArray();
-    }
-
-    @Override
-    protected void setError(int value) {
-      super.setError(value);
-      errors.add(value);
-    }
-  }
 
   @BeforeAll
   static void readPse() throws IOException {
@@ -107,7 +91,7 @@ class PseMethodsTest {
   }
 
   /** Makes the call, which must fail, and returns what it printed. */
-  private static List<String> failureOf(Function<Caller, Object> call, Caller caller, String message) {
+  private static List<String> failureOf(Function<PinCaller, Object> call, PinCaller caller, String message) {
     Object[] result = new Object[1];
     List<String> lines = standardErrorOf(() -> result[0] = call.apply(caller));
     assertTrue(result[0] == null || result[0].equals(false), message + " succeeded");
@@ -124,7 +108,7 @@ class PseMethodsTest {
   @Test
   @Order(1)
   void readsOfADirectoryGiveItsRandomStateAndFailWithoutIt() throws IOException {
-    Caller caller = new Caller();
+    PinCaller caller = new PinCaller();
     byte[] stored = randomStateOnDisk();
     assertArrayEquals(join(parts), caller.nativeReadRawPSE(pse));
     assertArrayEquals(stored, randomStateOnDisk());
@@ -135,13 +119,13 @@ class PseMethodsTest {
     assertArrayEquals(join(parts[0], parts[1], parts[2], renewed), image);
 
     Files.delete(Path.of(pse, "rand.opq"));
-    record Read(String method, Function<Caller, Object> call) {}
+    record Read(String method, Function<PinCaller, Object> call) {}
     Read[] reads = {
         new Read("nativeReadPSE", reader -> reader.nativeReadPSE(pse)),
         new Read("nativeReadRawPSE", reader -> reader.nativeReadRawPSE(pse)),
     };
     for (Read read : reads) {
-      Caller reader = new Caller();
+      PinCaller reader = new PinCaller();
       List<String> lines = failureOf(read.call(), reader, read.method());
       // The raw read reports as the read that checks.
       assertEndsWithEntry("nativeReadPSE:PSE not found or corrupted", lines, read.method());
@@ -152,7 +136,7 @@ class PseMethodsTest {
 
   @Test
   void rawWriteStoresTheGivenPartAndLeavesTheOthersAsStored() throws IOException {
-    Caller caller = new Caller();
+    PinCaller caller = new PinCaller();
     for (String place : new String[] {pse, Token.PATH}) {
       for (int given = 0; given < parts.length; given++) {
         String message = place + " given " + KnownPse.PARTS.get(given);
@@ -174,7 +158,7 @@ class PseMethodsTest {
   @Test
   void failedWriteToTheTokenLeavesItsPseAsItWas() {
     byte[] otherKek = altered(parts[2]);
-    record Write(String name, boolean creationFails, int error, Function<Caller, Object> call) {}
+    record Write(String name, boolean creationFails, int error, Function<PinCaller, Object> call) {}
     Write[] writes = {
         new Write("a checked write without masks", false, NOT_A_TOKEN_ERROR,
             caller -> caller.nativeWritePSE(Token.PATH, parts[0], null, parts[2], parts[3])),
@@ -186,7 +170,7 @@ class PseMethodsTest {
     };
     for (Write write : writes) {
       Token.reset();
-      Caller caller = new Caller();
+      PinCaller caller = new PinCaller();
       assertTrue(caller.nativeWriteRawPSE(Token.PATH, parts[0], parts[1], parts[2], parts[3]), write.name());
       if (write.creationFails()) {
         Token.failCall(1, Token.CKR_DEVICE_ERROR, "C_CreateObject");
@@ -206,7 +190,7 @@ class PseMethodsTest {
     for (int resisting = 1; resisting <= parts.length; resisting++) {
       String message = "destroying part " + resisting + " fails";
       Token.reset();
-      Caller caller = new Caller();
+      PinCaller caller = new PinCaller();
       assertTrue(caller.nativeWriteRawPSE(Token.PATH, parts[0], parts[1], parts[2], parts[3]), message);
       Token.failCall(resisting, Token.CKR_DEVICE_ERROR, "C_DestroyObject");
       List<String> lines = failureOf(erasing -> erasing.nativeErasePSE(Token.PATH), caller, message);
@@ -224,7 +208,7 @@ class PseMethodsTest {
 
   @Test
   void copyThroughTheTokenOpensTheKeyOfTheErasedOriginal() throws Exception {
-    Caller caller = new Caller();
+    PinCaller caller = new PinCaller();
     byte[] publicKey = caller.nativeGenerateKeyPair(pse, "GOSTR3410-2012-256", "CP-A");
     assertNotNull(publicKey);
 

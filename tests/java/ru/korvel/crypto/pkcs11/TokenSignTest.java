@@ -17,6 +17,7 @@ import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import ru.korvel.BouncyCastle;
 import ru.korvel.KnownPse;
+import ru.korvel.PinCaller;
 import ru.korvel.Token;
 
 /** Keys made and used on the token's stand-in, and the ways in which that fails. */
@@ -28,27 +29,6 @@ class TokenSignTest {
 
   private static Token.Answer answer;
   private static byte[][] parts;
-
-  /** Gives the PIN that it was made with, and keeps what setError hears. */
-  private static class Caller extends PKCS11Wrapper {
-    final List<Integer> errors = new ArrayList<>();
-    private final String pin;
-
-    Caller(String pin) {
-      this.pin = pin;
-    }
-
-    @Override
-    protected char[] callback() {
-      return pin == null ? null : pin.toCharArray();
-    }
-
-    @Override
-    protected void setError(int value) {
-      super.setError(value);
-      errors.add(value);
-    }
-  }
 
   /** A method, with arguments that it takes on the token. */
   private record Use(String method, Function<PKCS11Wrapper, Object> call) {
@@ -106,7 +86,7 @@ class TokenSignTest {
         {"GOSTR3410-2012-256", "TC26-GOSTR3410-2012-256-A"},
         {"GOSTR3410-2012-512", "TC26-GOSTR3410-2012-512-C"},
     };
-    Caller caller = new Caller(Token.PIN);
+    PinCaller caller = new PinCaller(Token.PIN);
     for (String[] row : rows) {
       String path = Token.path(row[0] + " " + row[1]);
       byte[] info = caller.nativeGenerateKeyPair(path, row[0], row[1]);
@@ -126,7 +106,7 @@ class TokenSignTest {
       for (Use use : LOGGING_IN) {
         prepare();
         String message = use.method() + " with PIN " + test.pin();
-        Caller caller = new Caller(test.pin());
+        PinCaller caller = new PinCaller(test.pin());
         assertTrue(use.failsFor(caller), message);
         assertEquals(List.of(CKR_PIN_INCORRECT), caller.errors, message);
         assertEquals(test.logins(), Token.calls("C_Login"), message);
@@ -143,9 +123,9 @@ class TokenSignTest {
     for (Use use : uses) {
       prepare();
       // Those that need an earlier login have it.
-      assertTrue(new Caller(Token.PIN).nativeGetPublicKey(KEY) != null, use.method());
+      assertTrue(new PinCaller(Token.PIN).nativeGetPublicKey(KEY) != null, use.method());
       Token.remove();
-      Caller caller = new Caller(Token.PIN);
+      PinCaller caller = new PinCaller(Token.PIN);
       assertTrue(use.failsFor(caller), use.method());
       assertEquals(List.of(CKR_TOKEN_NOT_PRESENT), caller.errors, use.method());
 
