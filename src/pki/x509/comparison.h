@@ -1,0 +1,30 @@
+// Finding and comparing certificates and CRLs, and the identifier of a certificate's key.
+//
+// `EVP_PKEY_cmp`, which compares public keys, is in gost/key/validation.h.
+#pragma once
+
+#include "gost/evp/digest.h"
+#include "pki/x509/crl.h"
+
+namespace tarnwell {
+
+/// The first certificate whose SHA-1 over its DER equals the 20 bytes, or null. Each digest is computed once
+/// and kept with its certificate; a certificate that cannot be encoded is passed over.
+X509* X509_find_by_sha1_thumbprint(const Stack<X509>* certificates, const uint8_t* thumbprint);
+
+/// 0 when both DER encodings are equal, byte for byte; else -1, also for null.
+int X509_compare(const X509* a, const X509* b);
+
+/// 0 when both signature values are equal; else -1, also for null. Nothing else is compared.
+int X509_CRL_compare(const X509_CRL* a, const X509_CRL* b);
+
+/// 0 when the issuer names are equal as libcrypto's `X509_NAME_cmp` compares them (case, spaces and string
+/// type folded) and the serials are equal; otherwise the first difference, names first. Null sorts first.
+int X509_issuer_and_serial_cmp(const X509* a, const X509* b);
+
+/// The digest of the bits of the certificate's subjectPublicKey (RFC 5280, 4.2.1.2, method 1), in the byte
+/// order of the digest record, and its length in `*length`: 1, or 0 with the entry (x509, X509_get_keyid,
+/// invalid parameter) for a missing argument.
+int X509_get_keyid(const X509* certificate, const EVP_MD* digest, uint8_t* output, int* length);
+
+}  // namespace tarnwell
