@@ -1,0 +1,46 @@
+// The slots of a method record, made from the typed functions of a value type: each casts the `void*` that
+// passes through the record to the type and back.
+//
+//     extern const X509V3_EXT_METHOD v3_name_constraints = {
+//         .ext_nid = Nid::name_constraints,
+//         .ext_new = new_slot<NAME_CONSTRAINTS, NAME_CONSTRAINTS_new>,
+//         ...
+//         .i2r = i2r_slot<NAME_CONSTRAINTS, i2r_NAME_CONSTRAINTS>};
+#pragma once
+
+#include "pki/extensions/method.h"
+
+namespace tarnwell {
+
+template <class T, T* (*create)()>
+void* new_slot() {
+  return create();
+}
+
+template <class T, void (*destroy)(T*)>
+void free_slot(void* value) {
+  destroy(static_cast<T*>(value));
+}
+
+template <class T, T* (*d2i)(T**, const uint8_t**, long)>
+void* d2i_slot(void** slot, const uint8_t** in, long length) {
+  return d2i(reinterpret_cast<T**>(slot), in, length);
+}
+
+template <class T, int (*i2d)(const T*, uint8_t**)>
+int i2d_slot(const void* value, uint8_t** out) {
+  return i2d(static_cast<const T*>(value), out);
+}
+
+template <class T, STACK_OF(CONF_VALUE) * (*i2v)(const X509V3_EXT_METHOD*, const T*, STACK_OF(CONF_VALUE) *)>
+    STACK_OF(CONF_VALUE) *
+    i2v_slot(const X509V3_EXT_METHOD* method, void* value, STACK_OF(CONF_VALUE) * list) {
+  return i2v(method, static_cast<const T*>(value), list);
+}
+
+template <class T, int (*i2r)(const X509V3_EXT_METHOD*, const T*, BIO*, int)>
+int i2r_slot(const X509V3_EXT_METHOD* method, void* value, BIO* out, int indent) {
+  return i2r(method, static_cast<const T*>(value), out, indent);
+}
+
+}  // namespace tarnwell
