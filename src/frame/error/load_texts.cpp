@@ -22,6 +22,7 @@
 #include "frame/error/codes/tarn.h"
 #include "frame/error/codes/tc26alg.h"
 #include "frame/error/codes/x509.h"
+#include "frame/error/codes/x509v3.h"
 #include "frame/error/texts.h"
 
 namespace tarnwell {
@@ -31,6 +32,7 @@ void ERR_load_crypto_strings() {
   ERR_load_BN_strings();
   ERR_load_BUF_strings();
   ERR_load_X509_strings();
+  ERR_load_X509V3_strings();
   ERR_load_ASN1_strings();
   ERR_load_DH_strings();
   ERR_load_R3410_strings();

@@ -30,6 +30,9 @@ const std::pair<Nid, bool> standard[] = {
     {Nid::netscape_cert_type, false},
     {Nid::key_usage, false},
     {Nid::extended_key_usage, true},
+    {Nid::subject_key_identifier, false},
+    {Nid::authority_key_identifier, true},
+    {Nid::authority_key_identifier_deprecated, true},
     {Nid::private_key_usage_period, false},
     {Nid::crl_number, false},
     {Nid::strong_extranet_id, true},
@@ -38,10 +41,23 @@ const std::pair<Nid, bool> standard[] = {
     {Nid::crl_distribution_points, true},
     {Nid::inhibit_any_policy, false},
     {Nid::freshest_crl, true},
+    {Nid::policy_mappings, false},
+    {Nid::policy_constraints, false},
+    {Nid::name_constraints, true},
+    {Nid::subject_directory_attributes, false},
     {Nid::delta_crl, false},
     {Nid::certificate_issuer, true},
     {Nid::invalidity_date, false},
     {Nid::hold_instruction_code, false},
+    {Nid::issuing_distribution_point, true},
+    {Nid::authority_info_access, false},
+    {Nid::subject_info_access, false},
+    {Nid::md_prei_registration_certificate, true},
+    {Nid::validata_previous_certificate, true},
+    {Nid::biometric_info, true},
+    {Nid::issuer_sign_tool, false},
+    {Nid::ocsp_no_check, false},
+    {Nid::ms_certificate_type, false},
 };
 
 /// An extension with that identifier and DER value, given in hexadecimal.
@@ -75,7 +91,8 @@ TEST(ExtensionRegistry, HoldsAMethodForEachStandardExtensionAndNoOther) {
     EXPECT_EQ(method->ext_nid, nid);
     EXPECT_EQ(has(method->ext_flags, ExtFlag::multiline), multiline) << OBJ_nid2sn(nid);
     EXPECT_NE(method->ext_new, nullptr);
-    EXPECT_EQ(method->a2i, nullptr);
+    // Only the subject key identifier completes itself from the issuing context.
+    EXPECT_EQ(method->a2i != nullptr, nid == Nid::subject_key_identifier) << OBJ_nid2sn(nid);
     method->ext_free(method->ext_new());
     registered.insert(nid);
   }
@@ -121,6 +138,15 @@ TEST(ExtensionRegistry, ReadsEachValueWithTheTypeOfItsExtension) {
                                                                                "0c0141")))))},
       {Nid::invalidity_date, tlv("18", "32303230303130313030303030305a")},
       {Nid::hold_instruction_code, "06072a8648ce380202"},
+      {Nid::policy_mappings, sequence(sequence("06032a03040604551d2000"))},
+      {Nid::policy_constraints, sequence("800100810102")},
+      {Nid::subject_directory_attributes, sequence(sequence("0603550406" + tlv("31", "13025255")))},
+      {Nid::issuing_distribution_point, sequence(tlv("a0", tlv("a0", "8603782f79")) + "8201ff")},
+      {Nid::authority_key_identifier, sequence("800101" + tlv("a1", tlv("a4", sequence(""))) + "820107")},
+      {Nid::authority_key_identifier_deprecated, sequence("800101" + tlv("a1", "3100") + "820107")},
+      {Nid::name_constraints, sequence(tlv("a1", sequence(tlv("82", "78"))))},
+      {Nid::authority_info_access, sequence(sequence("06082b06010505073001" + tlv("86", "78")))},
+      {Nid::biometric_info, sequence(sequence("020100" + sequence("06052b0e03021a0500") + "040101"))},
   };
   for (const auto& [nid, value] : values) EXPECT_EQ(reread(nid, value), value) << OBJ_nid2sn(nid);
 }
@@ -135,7 +161,7 @@ TEST(ExtensionRegistry, RefusesValuesOfAnotherTypeAndTrailingBytes) {
       {Nid::subject_sign_tool, tlv("13", "41")},
   };
   for (const auto& [nid, value] : values) EXPECT_EQ(reread(nid, value), "") << OBJ_nid2sn(nid);
-  EXPECT_EQ(reread(Nid::name_constraints, sequence("")), "no method");
+  EXPECT_EQ(reread(Nid::common_name, sequence("")), "no method");
   EXPECT_EQ(X509V3_EXT_get(nullptr), nullptr);
   EXPECT_EQ(X509V3_EXT_d2i(nullptr), nullptr);
 }
@@ -145,12 +171,12 @@ TEST(ExtensionRegistry, TakesMethodsOfOurOwnInPlaceOfThoseItHas) {
       {.ext_nid = Nid::biometric_info},
       {.ext_nid = Nid::subject_alt_name},
       {.ext_nid = end_of_methods},
-      {.ext_nid = Nid::name_constraints},
+      {.ext_nid = Nid::common_name},
   };
   EXPECT_EQ(X509V3_EXT_add_list(ours), 1);
   EXPECT_EQ(X509V3_EXT_get_nid(Nid::biometric_info), &ours[0]);
   EXPECT_EQ(X509V3_EXT_get_nid(Nid::subject_alt_name), &ours[1]);
-  EXPECT_EQ(X509V3_EXT_get_nid(Nid::name_constraints), nullptr);
+  EXPECT_EQ(X509V3_EXT_get_nid(Nid::common_name), nullptr);
 
   static constexpr X509V3_EXT_METHOD nameless{.ext_nid = Nid::undef};
   EXPECT_EQ(X509V3_EXT_add(&nameless), 0);
