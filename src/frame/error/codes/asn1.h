@@ -7,13 +7,18 @@
 namespace tarnwell {
 
 #define TARNWELL_ASN1_FUNCTIONS(X)                     \
+  X(101, b2i_ASN1_INTEGER, nullptr)                    \
   X(107, ASN1_d2i_bio)                                 \
   X(111, ASN1_i2d_bio)                                 \
   X(114, ASN1_sign)                                    \
   X(117, ASN1_TYPE_get_octetstring_oid, nullptr)       \
+  X(133, asn1_null, nullptr)                           \
   X(145, d2i_PrivateKey)                               \
   X(146, d2i_PublicKey)                                \
   X(156, d2i_GOST_public_key, nullptr)                 \
+  X(169, BIOMETRIC_DATA_new, nullptr)                  \
+  X(170, d2i_BIOMETRIC_DATA, nullptr)                  \
+  X(179, d2i_ISSUER_SIGN_TOOL, nullptr)                \
   X(180, i2d_PrivateKey)                               \
   X(181, i2d_PublicKey)                                \
   X(222, d2i_R3410params, "D2I_R3410PARAMS")           \
@@ -25,9 +30,18 @@ namespace tarnwell {
   X(233, GOSTS_GetParameters, nullptr)                 \
   X(237, d2i_ECGOST_CURVE, nullptr)                    \
   X(238, d2i_ECGOST_FIELD_ID, nullptr)                 \
+  X(238, d2i_AUTHORITY_KEYID_old, nullptr)             \
   X(240, d2i_ECGOSTparams, "D2I_ECGOSTPARAMS")         \
   X(241, d2i_ECGOSTPrivateKey, "D2I_ECGOSTPRIVATEKEY") \
   X(242, d2i_ECGOSTPublicKey, "D2I_ECGOSTPUBLICKEY")   \
+  X(247, d2i_POLICY_MAPPING, nullptr)                  \
+  X(248, d2i_POLICY_CONSTRAINTS, nullptr)              \
+  X(250, NAME_CONSTRAINTS_new, nullptr)                \
+  X(251, d2i_NAME_CONSTRAINTS, nullptr)                \
+  X(252, GENERAL_SUBTREE_new, nullptr)                 \
+  X(253, d2i_GENERAL_SUBTREE, nullptr)                 \
+  X(254, d2i_ACCESS_DESCRIPTION, nullptr)              \
+  X(255, ACCESS_DESCRIPTION_new, nullptr)              \
   X(256, d2i_CRMF_CERT_TEMPLATE, nullptr)              \
   X(258, d2i_CRMF_VAL, nullptr)                        \
   X(260, d2i_CRMF_CERT_REQUEST, nullptr)               \
@@ -36,18 +50,35 @@ namespace tarnwell {
   X(266, d2i_CRMF_CERT_REQ_MSG, nullptr)               \
   X(268, d2i_ATTRIBUTE_TYPE_AND_VALUE, nullptr)        \
   X(270, d2i_CRMF_POPOSIGNINGKEY, nullptr)             \
+  X(276, d2i_ISSUING_DIST_POINT, nullptr)              \
   X(280, PKCS5_pbe_set)                                \
-  X(281, PKCS5_pbe2_set)
+  X(281, PKCS5_pbe2_set)                               \
+  X(290, ASN1_verify)                                  \
+  X(291, d2i_X509, nullptr)                            \
+  X(292, d2i_X509_CINF, nullptr)                       \
+  X(293, d2i_X509_CRL, nullptr)                        \
+  X(294, d2i_X509_CRL_INFO, nullptr)                   \
+  X(295, d2i_X509_REVOKED, nullptr)                    \
+  X(296, d2i_X509_REQ, nullptr)                        \
+  X(297, d2i_X509_REQ_INFO, nullptr)                   \
+  X(298, d2i_NETSCAPE_SPKI, nullptr)                   \
+  X(299, d2i_NETSCAPE_SPKAC, nullptr)
 TARNWELL_ERROR_CODES(Asn1Function, TARNWELL_ASN1_FUNCTIONS);
 
-#define TARNWELL_ASN1_REASONS(X)                                     \
-  X(106, bad_type, "bad type")                                       \
-  X(110, data_is_wrong, "data is wrong")                             \
-  X(115, error_setting_cipher_params, "error setting cipher params") \
-  X(135, not_enough_data, "not enough data")                         \
-  X(137, parsing, "parsing")                                         \
-  X(150, unknown_public_key_type, "unknown public key type")         \
-  X(153, unsupported_public_key_type, "unsupported public key type")
+#define TARNWELL_ASN1_REASONS(X)                                       \
+  X(106, bad_type, "bad type")                                         \
+  X(110, data_is_wrong, "data is wrong")                               \
+  X(115, error_setting_cipher_params, "error setting cipher params")   \
+  X(116, wrong_value_type, nullptr)                                    \
+  X(135, not_enough_data, "not enough data")                           \
+  X(136, odd_number_of_chars, "odd number of chars")                   \
+  X(137, parsing, "parsing")                                           \
+  X(140, short_line, "short line")                                     \
+  X(150, unknown_public_key_type, "unknown public key type")           \
+  X(153, unsupported_public_key_type, "unsupported public key type")   \
+  X(200, wrong_public_key_type, "wrong public key type")               \
+  X(220, invalid_bit_string_bits_left, "invalid bit string bits left") \
+  X(231, signature_algorithm_mismatch, "signature algorithm mismatch")
 TARNWELL_ERROR_CODES(Asn1Reason, TARNWELL_ASN1_REASONS);
 
 inline void ERR_load_ASN1_strings() { ERR_load_strings(Lib::asn1, Asn1Function_texts, Asn1Reason_texts); }

@@ -22,6 +22,7 @@ namespace tarnwell {
   X(114, PKCS10_read_bio)                \
   X(115, pem_with_password, nullptr)     \
   X(115, PKEY_get, nullptr)              \
+  X(115, CRL_get, nullptr)               \
   X(116, PKCS10_read_file)               \
   X(117, PKEY_PARAMS_new)                \
   X(118, R3410_PARAMS_read_bio)          \
@@ -192,6 +193,7 @@ namespace tarnwell {
   X(342, ZELT_PrivateKeyGenerate)        \
   X(343, private_key_read)               \
   X(344, CERT_read)                      \
+  X(344, X509_NAME_print_ex, nullptr)    \
   X(345, CRL_read)                       \
   X(346, ZELT_RequestNameSet)            \
   X(347, ZELT_PKCS10RequestMakeEx)       \
@@ -229,7 +231,11 @@ namespace tarnwell {
   X(379, PSE_CTX_set_device_userdata)    \
   X(380, CADB_BIOMETRIC_DATA_new)        \
   X(381, CADB_BIOMETRIC_DATA_parse)      \
-  X(382, CADB_BIOMETRIC_INFO_parse)
+  X(382, CADB_BIOMETRIC_INFO_parse)      \
+  X(384, CADB_ISSUER_SIGN_TOOL_parse)    \
+  X(385, normalised_name, nullptr)       \
+  X(386, X509_NAME_get_digest, nullptr) \
+  X(388, CERT_is_private_key_valid, nullptr)
 TARNWELL_ERROR_CODES(CadbFunction, TARNWELL_CADB_FUNCTIONS);
 
 #define TARNWELL_CADB_REASONS(X)                                               \
@@ -257,7 +263,9 @@ TARNWELL_ERROR_CODES(CadbFunction, TARNWELL_CADB_FUNCTIONS);
   X(126, integrity_check_value_failure, "integrity check value failure")       \
   X(127, encrypted_data_expected, "encrypted data expected")                   \
   X(128, digested_data_expected, "digested data expected")                     \
-  X(129, data_expected, "data expected")
+  X(129, data_expected, "data expected")                                       \
+  X(130, private_key_not_yet_valid, nullptr)                                   \
+  X(131, private_key_no_longer_valid, nullptr)
 TARNWELL_ERROR_CODES(CadbReason, TARNWELL_CADB_REASONS);
 
 inline void ERR_load_CA_strings() { ERR_load_strings(Lib::cadb, CadbFunction_texts, CadbReason_texts); }

@@ -7,11 +7,14 @@
 namespace tarnwell {
 
 #define TARNWELL_X509_FUNCTIONS(X)         \
+  X(104, X509v3_add_ext)                   \
   X(116, X509_NAME_oneline)                \
   X(117, X509_NAME_print)                  \
+  X(118, X509_print_fp)                    \
   X(119, X509_PUBKEY_get)                  \
   X(120, X509_PUBKEY_set)                  \
   X(128, X509_check_private_key)           \
+  X(132, X509_get_keyid)                   \
   X(134, X509_ATTRIBUTE_fix_type, nullptr) \
   X(135, X509_ATTRIBUTES_add, nullptr)     \
   X(136, X509_NAME_add, nullptr)           \
