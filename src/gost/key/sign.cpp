@@ -55,4 +55,19 @@ int EVP_VerifyFinal(const EVP_MD_CTX* context, const uint8_t* signature, int len
   return digest.signature.verify(digest.type, *hash, bytes_at(signature, length), *key);
 }
 
+Nid EVP_PKEY_fix_digest(const EVP_PKEY* key, Nid requested) {
+  switch (key == nullptr ? Nid::undef : key->type) {
+    case Nid::rsa_encryption:
+    case Nid::rsa: return requested == Nid::undef ? Nid::sha1 : requested;
+    case Nid::dsa: return Nid::dsa;
+    case Nid::r3410: return Nid::r3410_with_r3411;
+    case Nid::ecr3410: return Nid::ecr3410_with_r3411;
+    case Nid::gost3410_2001: return Nid::gost3410_2001_with_gost3411_94;
+    case Nid::gost3410_94: return Nid::gost3410_94_with_gost3411_94;
+    case Nid::gost3410_2012_256: return Nid::gost3411_2012_256;
+    case Nid::gost3410_2012_512: return Nid::gost3411_2012_512;
+    default: return requested;
+  }
+}
+
 }  // namespace tarnwell

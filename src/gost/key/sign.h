@@ -23,4 +23,8 @@ int EVP_SignFinal(const EVP_MD_CTX* context, uint8_t* signature, int* length, co
 
 int EVP_VerifyFinal(const EVP_MD_CTX* context, const uint8_t* signature, int length, const EVP_PKEY* key);
 
+/// The digest record to sign with, by its NID: that of its type for a GOST or DSA key, SHA-1 for an RSA key
+/// when `requested` is `Nid::undef`, and otherwise, also for a null key, `requested`.
+Nid EVP_PKEY_fix_digest(const EVP_PKEY* key, Nid requested);
+
 }  // namespace tarnwell

@@ -4,6 +4,7 @@
 #include "frame/error/codes/cadb.h"
 #include "frame/error/failure.h"
 #include "gost/key/public_key_info.h"
+#include "gost/key/validation.h"
 #include "keystore/pse/key_record.h"
 
 namespace tarnwell {
@@ -86,6 +87,10 @@ int PKEY_set_params_type(PKEY* summary, int value) {
   const GlobalLock lock{Lock::evp_pkey};
   summary->key->save_parameters = value;
   return 1;
+}
+
+int PKEY_cmp(const PKEY* a, const PKEY* b) {
+  return a != nullptr && b != nullptr && a->key && b->key && EVP_PKEY_cmp(a->key.get(), b->key.get()) == 1;
 }
 
 }  // namespace tarnwell

@@ -51,4 +51,7 @@ Owned<PKEY> summarise(Shared<EVP_PKEY> key, Nid type, PSE* pse);
 /// GOST R 34.10-94 parameters that are left out and are not the default ones.
 int PKEY_set_params_type(PKEY* summary, int value);
 
+/// 1 when both summaries hold keys with the same public value (`EVP_PKEY_cmp`), else 0; no entry.
+int PKEY_cmp(const PKEY* a, const PKEY* b);
+
 }  // namespace tarnwell

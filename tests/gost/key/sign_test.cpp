@@ -255,5 +255,17 @@ TEST(SignAndVerify, AStructureNamesItsAlgorithmBeforeItIsSigned) {
   }
 }
 
+TEST(DigestChoice, IsTheKeyTypesOwnSaveForRsa) {
+  const std::tuple<int, int, int> cases[] = {
+      {6, 0, 64},     {6, 4, 4},     {116, 64, 116},  {177, 0, 178}, {181, 0, 182},
+      {271, 64, 273}, {272, 0, 274}, {388, 392, 391}, {389, 0, 392},
+  };
+  for (const auto& [type, requested, chosen] : cases) {
+    EXPECT_EQ(EVP_PKEY_fix_digest(sample_record(type).get(), Nid{requested}), Nid{chosen}) << type;
+  }
+  EXPECT_EQ(EVP_PKEY_fix_digest(nullptr, Nid{4}), Nid{4});
+  EXPECT_EQ(EVP_PKEY_fix_digest(Owned<EVP_PKEY>{EVP_PKEY_new()}.get(), Nid{0}), Nid{0});
+}
+
 }  // namespace
 }  // namespace tarnwell

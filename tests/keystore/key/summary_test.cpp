@@ -261,5 +261,19 @@ TEST_F(KeySummaries, TheKeyOfAnOldPseIsReadAndOutlivesTheHandle) {
   EXPECT_EQ(take_errors().back(), (std::array{66, 219, 66}));
 }
 
+TEST(KeySummaryComparison, MatchesPublicValuesAlone) {
+  const Owned<PKEY> pair{PKEY_split_light(gost_record(388).get())};
+  const Owned<PKEY> public_half{PKEY_split_light(key_in_public_info(public_info_of(pair->key.get())).get())};
+  const Owned<PKEY> other{PKEY_split_light(elliptic_record(388, 283, 391, std::string(63, '0') + "7").get())};
+  const Owned<PKEY> other_type{PKEY_split_light(gost_record(271).get())};
+  const Owned<PKEY> empty{PKEY_new()};
+  EXPECT_EQ(PKEY_cmp(pair.get(), public_half.get()), 1);
+  EXPECT_EQ(PKEY_cmp(pair.get(), other.get()), 0);
+  EXPECT_EQ(PKEY_cmp(pair.get(), other_type.get()), 0);
+  EXPECT_EQ(PKEY_cmp(pair.get(), empty.get()), 0);
+  EXPECT_EQ(PKEY_cmp(nullptr, pair.get()), 0);
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
 }  // namespace
 }  // namespace tarnwell

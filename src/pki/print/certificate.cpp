@@ -1,0 +1,144 @@
+#include "pki/print/certificate.h"
+
+#include <optional>
+#include <string>
+
+#include "frame/asn1/numbers.h"
+#include "frame/asn1/string.h"
+#include "frame/encoding/printout.h"
+#include "frame/encoding/stream.h"
+#include "frame/error/codes/x509.h"
+#include "frame/error/failure.h"
+#include "frame/error/mark.h"
+#include "frame/error/report.h"
+#include "frame/object/registry.h"
+#include "frame/text/name_print.h"
+#include "frame/time/print.h"
+#include "gost/key/print.h"
+#include "ossl/number.h"
+#include "pki/print/extension.h"
+
+namespace tarnwell {
+namespace {
+
+/// A serial of fewer octets is shown as a number too.
+constexpr int shortest_hex_serial = 5;
+constexpr size_t signature_bytes_per_line = 18;
+
+/// "CryptoPro-GostR3411-94-with-GostR3410-2001 (1.2.643.2.2.3)".
+std::string algorithm_text(const X509_ALGOR* algorithm) {
+  const ASN1_OBJECT* object = nullptr;
+  if (algorithm != nullptr) ::X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
+  const Nid nid = OBJ_obj2nid(object);
+  const char* name = nid == Nid::undef ? nullptr : OBJ_nid2ln(nid);
+  return formatted("%s (%s)", name != nullptr ? name : "UNKNOWN", dotted_oid(object).c_str());
+}
+
+/// The version INTEGER may hold anything in a hostile certificate, so it is shown through BIGNUMs.
+std::string version_text(const ASN1_INTEGER* version) {
+  const Owned<ASN1_STRING> zero = make_asn1_string(V_ASN1_INTEGER, {});
+  const ASN1_INTEGER* raw = version != nullptr ? version : zero.get();
+  const Owned<BIGNUM> number{allocated(::ASN1_INTEGER_to_BN(raw, nullptr))};
+  completed(::BN_add_word(number.get(), 1));
+  const Owned<ASN1_STRING> shown{allocated(::BN_to_ASN1_INTEGER(number.get(), nullptr))};
+  return formatted("%8sVersion: %s (%s)\n", "", integer_text(shown.get(), IntegerForm::decimal).c_str(),
+                   integer_text(raw, IntegerForm::hex_number).c_str());
+}
+
+std::string serial_text(const ASN1_INTEGER* serial) {
+  std::string text = "        Serial Number:";
+  if (serial != nullptr && serial->length < shortest_hex_serial) {
+    return text + ' ' + integer_text(serial, IntegerForm::decimal) + " (" +
+           integer_text(serial, IntegerForm::hex_number) + ")\n";
+  }
+  return text + '\n' + spaces(12) + integer_text(serial, IntegerForm::hex_pairs) + '\n';
+}
+
+/// The key's heading, and its printer's text or the reason why there is none.
+std::string key_text(const X509& certificate) {
+  constexpr int key_indent = 16;
+  const ErrorMark mark;
+  const Owned<EVP_PKEY> key{X509_get_pubkey(&certificate)};
+  if (!key) {
+    std::string text = spaces(12) + "Unable to load Public Key\n" + error_report();
+    mark.restore();
+    return text;
+  }
+
+  std::string heading;
+  switch (key->type) {
+    case Nid::rsa_encryption:
+      heading = formatted("RSA Public Key: (%d bit)", EVP_PKEY_bits(key.get()));
+      break;
+    case Nid::dsa: heading = "DSA Public Key:"; break;
+    case Nid::r3410: heading = "R3410 Public Key:"; break;
+    case Nid::ecr3410: heading = "ECGOST Public Key:"; break;
+    case Nid::gost3410_94:
+    case Nid::gost3410_2001:
+    case Nid::gost3410_2012_256:
+    case Nid::gost3410_2012_512: heading = "Public Key:"; break;
+    default: return spaces(12) + "Unknown Public Key:\n";
+  }
+  const Owned<BIO> memory = memory_stream();
+  if (!print_key_values(memory.get(), key.get(), key_indent)) return {};
+  return spaces(12) + heading + '\n' + std::string{buffer_of(*memory)->text()};
+}
+
+std::optional<std::string> extensions_text(const STACK_OF(X509_EXTENSION) * extensions) {
+  if (sk_X509_EXTENSION_num(extensions) <= 0) return std::string{};
+  const Owned<BIO> memory = memory_stream();
+  if (!write_text(memory.get(), spaces(8) + "X509v3 extensions:\n")) return std::nullopt;
+  for (int i = 0; i < sk_X509_EXTENSION_num(extensions); ++i) {
+    if (!X509_EXTENSION_print(memory.get(), sk_X509_EXTENSION_value(extensions, i), 12)) return std::nullopt;
+  }
+  return std::string{buffer_of(*memory)->text()};
+}
+
+std::string signature_text(const X509& certificate) {
+  const ASN1_BIT_STRING* signature = nullptr;
+  const X509_ALGOR* algorithm = nullptr;
+  X509_get0_signature(&signature, &algorithm, &certificate);
+  std::string text = spaces(4) + "Signature Algorithm: " + algorithm_text(algorithm);
+  const ByteView bytes = signature != nullptr ? bytes_of(*signature) : ByteView{};
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % signature_bytes_per_line == 0) text += '\n' + spaces(8);
+    text += formatted("%02x%s", bytes[i], i + 1 < bytes.size() ? ":" : "");
+  }
+  return text + '\n';
+}
+
+std::string time_or_bad(const ASN1_TIME* time) { return time_text(time).value_or("Bad time value"); }
+
+}  // namespace
+
+int X509_print(BIO* stream, const X509* certificate) {
+  const Failure fail{Lib::x509, X509Function::X509_print_fp};
+  if (stream == nullptr || certificate == nullptr) return fail(Reason::null_parameter);
+  const X509_CINF& info = *certificate->cert_info;
+
+  const std::optional<std::string> issuer = name_text(X509_get_issuer_name(certificate));
+  const std::optional<std::string> subject = name_text(X509_get_subject_name(certificate));
+  const std::optional<std::string> extensions = extensions_text(X509_get0_extensions(certificate));
+  const std::string key = key_text(*certificate);
+  if (!issuer || !subject || !extensions || key.empty()) return fail(Lib::x509);
+
+  const std::string text =
+      "Certificate:\n    Data:\n" + version_text(info.version) + serial_text(info.serialNumber) +
+      formatted("%8sSignature Algorithm: %s\n", "", algorithm_text(info.signature).c_str()) +
+      "        Issuer: " + *issuer +
+      "\n        Validity\n            Not Before: " + time_or_bad(X509_get0_notBefore(certificate)) +
+      "\n            Not After : " + time_or_bad(X509_get0_notAfter(certificate)) +
+      "\n        Subject: " + *subject + "\n        Subject Public Key Info:\n" +
+      formatted("%12sPublic Key Algorithm: %s\n", "", algorithm_text(info.key->algor).c_str()) + key +
+      *extensions + signature_text(*certificate);
+  if (!write_text(stream, text)) return fail(Lib::buf);
+  return 1;
+}
+
+int X509_print_fp(FILE* file, const X509* certificate) {
+  const Owned<BIO> stream = stream_of(file);
+  if (!stream) return Failure{Lib::x509, X509Function::X509_print_fp}(Lib::buf);
+  return X509_print(stream.get(), certificate);
+}
+
+}  // namespace tarnwell
