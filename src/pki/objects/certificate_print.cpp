@@ -1,0 +1,75 @@
+#include "pki/objects/certificate_print.h"
+
+#include <string>
+
+#include "frame/encoding/printout.h"
+#include "frame/encoding/stream.h"
+#include "frame/error/mark.h"
+#include "frame/object/registry.h"
+#include "gost/key/print.h"
+#include "pki/print/extension.h"
+
+namespace tarnwell {
+namespace {
+
+/// What `print` writes into a memory stream, or null with the queue as it was.
+BUFFER* printed(const CERT* cert, auto&& print) {
+  const ErrorMark mark;
+  if (cert != nullptr && cert->certificate) {
+    const Owned<BIO> stream = memory_stream();
+    if (print(stream.get(), *cert->certificate)) return buffer_of(*stream).release();
+  }
+  mark.restore();
+  return nullptr;
+}
+
+std::string long_name(const ASN1_OBJECT* object) {
+  const char* name = OBJ_nid2ln(OBJ_obj2nid(object));
+  return name == nullptr ? "UNKNOWN" : name;
+}
+
+}  // namespace
+
+BUFFER* CERT_print_public_key(const CERT* cert) {
+  return printed(cert, [](BIO* stream, const X509& certificate) {
+    const ASN1_OBJECT* algorithm = X509_get_X509_PUBKEY(&certificate)->algor->algorithm;
+    if (!write_text(stream, "Subject Public Key Info:\n" + formatted("%4sPublic Key Algorithm: %s (%s)\n", "",
+                                                                     long_name(algorithm).c_str(),
+                                                                     dotted_oid(algorithm).c_str()))) {
+      return false;
+    }
+    const Owned<EVP_PKEY> key{X509_get_pubkey(&certificate)};
+    if (!key) return write_text(stream, formatted("%4sUnable to load Public Key\n", ""));
+    return print_public_key(stream, key.get()) == 1;
+  });
+}
+
+BUFFER* CERT_print_signature(const CERT* cert) {
+  return printed(cert, [](BIO* stream, const X509& certificate) {
+    const ASN1_BIT_STRING* signature = nullptr;
+    X509_get0_signature(&signature, nullptr, &certificate);
+    std::string text = "Signature Algorithm: " + long_name(certificate.cert_info->signature->algorithm);
+    const int length = ::ASN1_STRING_length(signature);
+    const uint8_t* bytes = ::ASN1_STRING_get0_data(signature);
+    for (int index = 0; index < length; ++index) {
+      if (index % 18 == 0) text += "\n" + spaces(4);
+      text += formatted("%02x%s", bytes[index], index + 1 == length ? "" : ":");
+    }
+    return write_text(stream, text + "\n");
+  });
+}
+
+BUFFER* CERT_print_extensions(const CERT* cert) {
+  return printed(cert, [](BIO* stream, const X509& certificate) {
+    const STACK_OF(X509_EXTENSION)* extensions = X509_get0_extensions(&certificate);
+    const int count = sk_X509_EXTENSION_num(extensions);
+    if (count <= 0) return true;
+    if (!write_text(stream, "X509v3 extensions:\n")) return false;
+    for (int index = 0; index < count; ++index) {
+      if (!X509_EXTENSION_print(stream, sk_X509_EXTENSION_value(extensions, index), 4)) return false;
+    }
+    return true;
+  });
+}
+
+}  // namespace tarnwell
