@@ -4,6 +4,7 @@
 
 #include "frame/asn1/numbers.h"
 #include "pki/extensions/directory_attributes.h"
+#include "pki/extensions/simple.h"
 
 namespace tarnwell {
 namespace {
@@ -151,14 +152,10 @@ CADB_V3EXT* CADB_V3EXT_ext_by_nid(const Stack<CADB_V3EXT>* extensions, Nid nid) 
   return sk_CADB_V3EXT_value(extensions, CADB_V3EXT_index_by_nid(extensions, nid));
 }
 
-ASN1_TYPE* OCSP_NOCHECK_new() {
-  Owned<ASN1_TYPE> value{allocated(::ASN1_TYPE_new())};
-  ::ASN1_TYPE_set(value.get(), V_ASN1_NULL, nullptr);
-  return value.release();
-}
+ASN1_TYPE* OCSP_NOCHECK_new() { return asn1_null_new(); }
 
 ASN1_TYPE* OCSP_NOCHECK_free(ASN1_TYPE* value) {
-  ::ASN1_TYPE_free(value);
+  asn1_null_free(value);
   return nullptr;
 }
 

@@ -1,8 +1,8 @@
 #include "pki/decomposed/values.h"
 
-#include <array>
 #include <climits>
-#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "frame/asn1/numbers.h"
 #include "frame/asn1/string.h"
@@ -11,6 +11,7 @@
 #include "frame/text/symset.h"
 #include "frame/text/value_text.h"
 #include "frame/time/asn1_time.h"
+#include "pki/extensions/general_name.h"
 
 namespace tarnwell {
 namespace {
@@ -25,12 +26,6 @@ ATTRIBUTE* text_node(Nid nid, int type, ByteView value) {
   node->value.resize(0);  // Gives empty text its zero byte.
   node->value.append(text->bytes());
   return node.release();
-}
-
-std::string ipv4_text(ByteView address) {
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%u.%u.%u.%u", address[0], address[1], address[2], address[3]);
-  return text.data();
 }
 
 int clamped(int64_t value) {
@@ -74,13 +69,9 @@ ATTRIBUTE* X509_ATTRIBUTE_parse(const X509_ATTRIBUTE* attribute) {
 
 BUFFER* IP_ADDRESS_parse(const ASN1_OCTET_STRING* address) {
   if (address == nullptr) return nullptr;
-  const ByteView bytes = bytes_of(*address);
-  switch (bytes.size()) {
-    case 4: return make_buffer(bytes_of(ipv4_text(bytes))).release();
-    case 8:
-      return make_buffer(bytes_of(ipv4_text(bytes.first(4)) + '/' + ipv4_text(bytes.subspan(4)))).release();
-    default: return nullptr;
-  }
+  const std::optional<std::string> text = ipv4_text(bytes_of(*address));
+  if (!text) return nullptr;
+  return make_buffer(bytes_of(*text)).release();
 }
 
 CADB_OID* ASN1_OBJECT_parse(const ASN1_OBJECT* object) {

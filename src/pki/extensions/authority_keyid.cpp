@@ -11,6 +11,7 @@
 #include "frame/error/codes/x509v3.h"
 #include "frame/object/registry.h"
 #include "pki/extensions/general_name.h"
+#include "pki/extensions/lines.h"
 #include "pki/extensions/list.h"
 #include "pki/extensions/simple.h"
 #include "pki/extensions/slots.h"
@@ -116,12 +117,6 @@ namespace {
 
 void free_value_list(STACK_OF(CONF_VALUE) * list) { sk_CONF_VALUE_pop_free(list, ::X509V3_conf_free); }
 
-/// "AB:CD", as key identifiers and serials are listed.
-std::string hex_pairs(const ASN1_STRING& string) {
-  const Owned<char> text{i2s_ASN1_OCTET_STRING(nullptr, &string)};
-  return text.get();
-}
-
 /// The deprecated form's certIssuer as the names it holds: GeneralNames where certificates carry them, or
 /// the Name that X.509 meant.
 Owned<GENERAL_NAMES> names_of_cert_issuer(const ASN1_TYPE& issuer) {
@@ -141,7 +136,7 @@ STACK_OF(CONF_VALUE) * i2v_AUTHORITY_KEYID(const X509V3_EXT_METHOD* method, cons
                                            STACK_OF(CONF_VALUE) * list) {
   ValueList values{list};
   if (value == nullptr) return values.release();
-  if (value->keyid != nullptr) values.add("keyid", hex_pairs(*value->keyid));
+  if (value->keyid != nullptr) values.add("keyid", hex_pairs(value->keyid));
 
   // The names stand between the identifier and the serial, in the order of the value.
   const auto add_names = [&](const GENERAL_NAMES* names) {
@@ -164,7 +159,7 @@ STACK_OF(CONF_VALUE) * i2v_AUTHORITY_KEYID(const X509V3_EXT_METHOD* method, cons
     }
   }
 
-  if (value->serial != nullptr) values.add("serial", hex_pairs(*value->serial));
+  if (value->serial != nullptr) values.add("serial", hex_pairs(value->serial));
   return values.release();
 }
 

@@ -7,11 +7,11 @@
 #include "frame/asn1/string.h"
 #include "frame/asn1/values.h"
 #include "frame/base/memory.h"
-#include "frame/encoding/printout.h"
 #include "frame/error/codes/x509v3.h"
 #include "frame/object/registry.h"
 #include "gost/evp/digest.h"
 #include "gost/evp/names.h"
+#include "pki/extensions/lines.h"
 #include "pki/extensions/simple.h"
 #include "pki/extensions/slots.h"
 #include "pki/extensions/value_list.h"
@@ -204,29 +204,24 @@ std::string algorithm_text(const X509_ALGOR* identifier) {
   return std::string{name != nullptr ? name : "Unknown"} + " (" + dotted_oid(object) + ")";
 }
 
-std::string hash_text(const ASN1_OCTET_STRING* hash) {
-  const Owned<char> text{i2s_ASN1_OCTET_STRING(nullptr, hash)};
-  return text ? text.get() : "";
-}
-
 }  // namespace
 
 int i2r_bio_info(const X509V3_EXT_METHOD*, const BIOMETRIC_INFO* list, BIO* out, int indent) {
   const int count = sk_BIOMETRIC_DATA_num(list);
   for (int index = 0; index < count; ++index) {
     const BIOMETRIC_DATA& value = *sk_BIOMETRIC_DATA_value(list, index);
-    std::string text;
-    if (count > 1) text += formatted("%*s[%i]\n", indent, "", index + 1);
-    text += spaces(indent) + "Biometric Data:\n";
-    text += spaces(indent + 2) + "Type: " + type_text(value) + '\n';
-    text += spaces(indent + 2) + "Hash Algorithm: " + algorithm_text(value.hashAlgorithm) + '\n';
-    text += spaces(indent + 2) + "Data Hash:\n" + spaces(indent + 4) + hash_text(value.hash) + '\n';
+    if (count > 1) write_indented(out, indent, "[" + std::to_string(index + 1) + "]\n");
+    write_indented(out, indent, "Biometric Data:\n");
+    write_indented(out, indent + 2, "Type: " + type_text(value) + '\n');
+    write_indented(out, indent + 2, "Hash Algorithm: " + algorithm_text(value.hashAlgorithm) + '\n');
+    write_indented(out, indent + 2, "Data Hash:\n");
+    write_indented(out, indent + 4, hex_pairs(value.hash) + '\n');
     if (value.sourceDataUri != nullptr) {
       const ByteView uri = bytes_of(*value.sourceDataUri);
-      text += spaces(indent + 2) + "Source Data URI:\n" + spaces(indent + 4);
-      text.append(reinterpret_cast<const char*>(uri.data()), uri.size()) += '\n';
+      write_indented(out, indent + 2, "Source Data URI:\n");
+      write_indented(out, indent + 4,
+                     std::string{reinterpret_cast<const char*>(uri.data()), uri.size()} + '\n');
     }
-    write_text(out, text);
   }
   return 1;
 }

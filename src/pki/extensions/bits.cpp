@@ -5,24 +5,6 @@
 #include "pki/extensions/value_list.h"
 
 namespace tarnwell {
-namespace {
-
-constexpr int end_of_table = -1;
-
-/// Sets bit i of the string for each mask bit i below `count`.
-bool set_bits(ASN1_BIT_STRING* bits, int mask, int count) {
-  for (int bit = 0; bit < count; ++bit) {
-    if ((mask >> bit & 1) == 0) continue;
-    const LibcryptoErrorScope scope;
-    if (::ASN1_BIT_STRING_set_bit(bits, bit, 1) == 0) return false;
-  }
-  return true;
-}
-
-constexpr int key_usage_bits = 9;
-constexpr int ns_cert_type_bits = 8;
-
-}  // namespace
 
 // RFC 5280, 4.2.1.3.
 constinit const NamedValue key_usage_type_table[] = {
@@ -45,6 +27,24 @@ constinit const NamedValue ns_cert_type_table[] = {
     {6, "S/MIME CA", "emailCA"},      {7, "Object Signing CA", "objCA"}, {end_of_table, nullptr, nullptr},
 };
 
+bool set_named_bits(ASN1_BIT_STRING& bits, int mask, const NamedValue* table) {
+  for (; table->value != end_of_table; ++table) {
+    if ((mask >> table->value & 1) == 0) continue;
+    // Also drops the trailing zero bits, as DER wants (X.690, 11.2.2).
+    const LibcryptoErrorScope scope;
+    if (::ASN1_BIT_STRING_set_bit(&bits, table->value, 1) == 0) return false;
+  }
+  return true;
+}
+
+std::vector<const char*> named_bits_of(const ASN1_BIT_STRING& bits, const NamedValue* table) {
+  std::vector<const char*> labels;
+  for (; table->value != end_of_table; ++table) {
+    if (::ASN1_BIT_STRING_get_bit(&bits, table->value) != 0) labels.push_back(table->label);
+  }
+  return labels;
+}
+
 ASN1_BIT_STRING* KEY_USAGE_new() { return allocated(::ASN1_BIT_STRING_new()); }
 
 void KEY_USAGE_free(ASN1_BIT_STRING* bits) { ::ASN1_BIT_STRING_free(bits); }
@@ -55,13 +55,13 @@ void NETSCAPE_CERT_TYPE_free(ASN1_BIT_STRING* bits) { ::ASN1_BIT_STRING_free(bit
 
 int KEY_USAGE_set(ASN1_BIT_STRING* bits, int mask) {
   const Failure fail{Lib::x509v3, X509V3Function::KEY_USAGE_set};
-  if (bits == nullptr || !set_bits(bits, mask, key_usage_bits)) return fail(Lib::x509);
+  if (bits == nullptr || !set_named_bits(*bits, mask, key_usage_type_table)) return fail(Lib::x509);
   return 1;
 }
 
 int NETSCAPE_CERT_TYPE_set(ASN1_BIT_STRING* bits, int mask) {
   const Failure fail{Lib::x509v3, X509V3Function::NETSCAPE_CERT_TYPE_set};
-  if (bits == nullptr || !set_bits(bits, mask, ns_cert_type_bits)) return fail(Lib::x509);
+  if (bits == nullptr || !set_named_bits(*bits, mask, ns_cert_type_table)) return fail(Lib::x509);
   return 1;
 }
 
@@ -70,9 +70,7 @@ STACK_OF(CONF_VALUE) * i2v_ASN1_BIT_STRING(const X509V3_EXT_METHOD* method, cons
   ValueList values{list};
   const auto* names = method == nullptr ? nullptr : static_cast<const NamedValue*>(method->usr_data);
   if (bits != nullptr && names != nullptr) {
-    for (; names->value != end_of_table; ++names) {
-      if (::ASN1_BIT_STRING_get_bit(bits, names->value) != 0) values.add(names->label, nullptr);
-    }
+    for (const char* label : named_bits_of(*bits, names)) values.add(label, nullptr);
   }
   return values.release();
 }

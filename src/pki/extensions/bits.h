@@ -5,17 +5,21 @@
 // STRING is written with its trailing zero bits dropped (X.690, 11.2.2).
 #pragma once
 
+#include <vector>
+
 #include "pki/extensions/method.h"
 
 namespace tarnwell {
 
 /// One named bit of a BIT STRING, or one named value of an ENUMERATED. A table of them is the `usr_data`
-/// of a method, and ends with a row whose `value` is -1.
+/// of a method, and ends with a row whose `value` is `end_of_table`.
 struct NamedValue {
   int value;
   const char* label;       ///< As printed: "Digital Signature".
   const char* short_name;  ///< As RFC 5280 names it: "digitalSignature".
 };
+
+constexpr int end_of_table = -1;
 
 /// Bits 0-8: digitalSignature, nonRepudiation, keyEncipherment, dataEncipherment, keyAgreement, keyCertSign,
 /// cRLSign, encipherOnly, decipherOnly.
@@ -33,6 +37,13 @@ void NETSCAPE_CERT_TYPE_free(ASN1_BIT_STRING* bits);
 /// are ignored. 1, or 0 with an entry.
 int KEY_USAGE_set(ASN1_BIT_STRING* bits, int mask);
 int NETSCAPE_CERT_TYPE_set(ASN1_BIT_STRING* bits, int mask);
+
+/// Sets bit i of the string for each mask bit i that the table names; bits set before stay set. False when
+/// libcrypto fails, which is for lack of memory.
+bool set_named_bits(ASN1_BIT_STRING& bits, int mask, const NamedValue* table);
+
+/// The label of each bit that is set and that the table names, in the order of the table.
+std::vector<const char*> named_bits_of(const ASN1_BIT_STRING& bits, const NamedValue* table);
 
 /// The label of each bit that is set and that the method's table names, in the order of the table, as a
 /// name without a value.

@@ -5,28 +5,16 @@
 #include "frame/asn1/item.h"
 #include "frame/object/registry.h"
 #include "frame/text/name_print.h"
+#include "frame/text/string_type.h"
 #include "pki/extensions/lines.h"
 #include "pki/extensions/slots.h"
 
 namespace tarnwell {
 namespace {
 
-/// X.520 gives the values of these attributes as character strings; other values are shown by their tag.
-bool is_text_value(int type) {
-  switch (type) {
-    case V_ASN1_UTF8STRING:
-    case V_ASN1_NUMERICSTRING:
-    case V_ASN1_PRINTABLESTRING:
-    case V_ASN1_T61STRING:
-    case V_ASN1_IA5STRING:
-    case V_ASN1_VISIBLESTRING:
-    case V_ASN1_BMPSTRING: return true;
-    default: return false;
-  }
-}
-
 bool print_value(BIO* out, const ASN1_TYPE& value) {
-  if (!is_text_value(value.type)) {
+  // X.520 gives the values of these attributes as character strings; other values are shown by their tag.
+  if (!is_text_type(value.type)) {
     write_text(out, "<Unsupported tag " + std::to_string(value.type) + ">\n");
     return true;
   }
@@ -63,17 +51,8 @@ int i2d_sda(const SUBJECT_DIRECTORY_ATTRIBUTES* attributes, uint8_t** out) {
 }
 
 SUBJECT_DIRECTORY_ATTRIBUTES* d2i_sda(SUBJECT_DIRECTORY_ATTRIBUTES** slot, const uint8_t** in, long length) {
-  ASN1_VALUE* read = nullptr;
-  {
-    const LibcryptoErrorScope scope;
-    read = ::ASN1_item_d2i(nullptr, in, length, SUBJECT_DIRECTORY_ATTRIBUTES_it());
-  }
-  auto* attributes = reinterpret_cast<SUBJECT_DIRECTORY_ATTRIBUTES*>(read);
-  if (attributes != nullptr && slot != nullptr) {
-    SUBJECT_DIRECTORY_ATTRIBUTES_free(*slot);
-    *slot = attributes;
-  }
-  return attributes;
+  return static_cast<SUBJECT_DIRECTORY_ATTRIBUTES*>(
+      read_item_slot<SUBJECT_DIRECTORY_ATTRIBUTES_it>(reinterpret_cast<void**>(slot), in, length));
 }
 
 int i2r_sda(const X509V3_EXT_METHOD*, const SUBJECT_DIRECTORY_ATTRIBUTES* attributes, BIO* out, int indent) {
@@ -102,7 +81,7 @@ constinit const X509V3_EXT_METHOD v3_subj_dir_attrs = {
     .ext_nid = Nid::subject_directory_attributes,
     .ext_new = new_slot<SUBJECT_DIRECTORY_ATTRIBUTES, SUBJECT_DIRECTORY_ATTRIBUTES_new>,
     .ext_free = free_slot<SUBJECT_DIRECTORY_ATTRIBUTES, SUBJECT_DIRECTORY_ATTRIBUTES_free>,
-    .d2i = d2i_slot<SUBJECT_DIRECTORY_ATTRIBUTES, d2i_sda>,
+    .d2i = read_item_slot<SUBJECT_DIRECTORY_ATTRIBUTES_it>,
     .i2d = i2d_slot<SUBJECT_DIRECTORY_ATTRIBUTES, i2d_sda>,
     .i2r = i2r_slot<SUBJECT_DIRECTORY_ATTRIBUTES, i2r_sda>};
 

@@ -1,5 +1,6 @@
 #include "pki/extensions/distribution_points.h"
 
+#include <new>
 #include <string>
 #include <tuple>
 
@@ -41,8 +42,7 @@ DIST_POINT_NAME& existing_or_new(DIST_POINT_NAME*& name) {
 
 void add_name(GENERAL_NAMES*& names, Owned<GENERAL_NAME> name) {
   if (names == nullptr) names = allocated(::GENERAL_NAMES_new());
-  completed(sk_GENERAL_NAME_push(names, name.get()) > 0);
-  std::ignore = name.release();
+  push_general_name(names, std::move(name));
 }
 
 /// Copies of the entries of a name, if they form one RDN (RFC 5280, 4.2.1.13: RelativeDistinguishedName).
@@ -85,7 +85,7 @@ const NamedValue reason_flag_table[] = {
     {6, "Certificate Hold", "certificateHold"},
     {7, "Privilege Withdrawn", "privilegeWithdrawn"},
     {8, "AA Compromise", "aACompromise"},
-    {-1, nullptr, nullptr},
+    {end_of_table, nullptr, nullptr},
 };
 // clang-format on
 
@@ -108,12 +108,7 @@ void set_reason_flags(ASN1_BIT_STRING*& reasons, int mask) {
   reasons = nullptr;
   if ((mask & reason_bits) == 0) return;
   Owned<ASN1_BIT_STRING> flags{allocated(::ASN1_BIT_STRING_new())};
-  for (const NamedValue& row : reason_flag_table) {
-    if (row.value >= 0 && (mask & 1 << row.value) != 0) {
-      // Also drops the trailing zero bits, as DER wants (X.690, 11.2.2).
-      completed(::ASN1_BIT_STRING_set_bit(flags.get(), row.value, 1));
-    }
-  }
+  if (!set_named_bits(*flags, mask, reason_flag_table)) throw std::bad_alloc{};
   reasons = flags.release();
 }
 
@@ -160,11 +155,7 @@ int DIST_POINT_crl_issuer_add(DIST_POINT* point, GeneralNameKind kind, const voi
 int DIST_POINT_crl_issuer_add_dn(DIST_POINT* point, const X509_NAME* name) {
   const Failure fail{Lib::x509v3, X509V3Function::V3EXT_value_set};
   if (point == nullptr || name == nullptr) return fail(X509V3Reason::extension_setting_error);
-  Owned<GENERAL_NAME> directory_name{allocated(::GENERAL_NAME_new())};
-  directory_name->type = GEN_DIRNAME;
-  directory_name->d.directoryName = allocated(::X509_NAME_dup(name));
-  add_name(point->CRLissuer, std::move(directory_name));
-  return 1;
+  return DIST_POINT_crl_issuer_add(point, GeneralNameKind::directory_name, name);
 }
 
 bool print_distribution_point_name(BIO* out, const DIST_POINT_NAME& name, int indent) {
@@ -183,10 +174,9 @@ bool print_distribution_point_name(BIO* out, const DIST_POINT_NAME& name, int in
 
 void print_reason_flags(BIO* out, const ASN1_BIT_STRING& reasons, int indent) {
   std::string labels;
-  for (const NamedValue& row : reason_flag_table) {
-    if (row.value < 0 || ::ASN1_BIT_STRING_get_bit(&reasons, row.value) == 0) continue;
+  for (const char* label : named_bits_of(reasons, reason_flag_table)) {
     if (!labels.empty()) labels += ", ";
-    labels += row.label;
+    labels += label;
   }
   write_indented(out, indent, labels + "\n");
 }

@@ -17,6 +17,7 @@
 #include "frame/error/failure.h"
 #include "frame/object/registry.h"
 #include "frame/text/oneline.h"
+#include "pki/extensions/lines.h"
 #include "pki/extensions/list.h"
 #include "pki/extensions/value_list.h"
 #include "pki/x509/certificate.h"
@@ -78,18 +79,12 @@ std::string ipv6_text(ByteView address) {
   return text;
 }
 
-std::string ipv4_text(ByteView address) {
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%u.%u.%u.%u", address[0], address[1], address[2], address[3]);
-  return text.data();
-}
-
 /// RFC 5280, 4.2.1.6 and 4.2.1.10: an address of four or sixteen bytes, each form with its mask after it.
 std::string ip_text(const ASN1_OCTET_STRING* octets) {
   const ByteView bytes = bytes_of(*octets);
   switch (bytes.size()) {
-    case 4: return ipv4_text(bytes);
-    case 8: return ipv4_text(bytes.first(4)) + '/' + ipv4_text(bytes.subspan(4));
+    case 4:
+    case 8: return *ipv4_text(bytes);
     case 16: return ipv6_text(bytes);
     case 32: return ipv6_text(bytes.first(16)) + '/' + ipv6_text(bytes.subspan(16));
     default: return "<invalid length=" + std::to_string(bytes.size()) + '>';
@@ -105,12 +100,6 @@ std::optional<std::string> directory_text(const X509_NAME* name) {
   const Owned<char> line{X509_NAME_oneline(name, nullptr, 0)};
   if (!line) return std::nullopt;
   return line.get();
-}
-
-/// Appends the name, which the list then owns.
-void push(GENERAL_NAMES* names, Owned<GENERAL_NAME> name) {
-  if (sk_GENERAL_NAME_push(names, name.get()) == 0) throw std::bad_alloc{};
-  static_cast<void>(name.release());
 }
 
 using Pair = std::pair<const char*, std::string>;
@@ -151,6 +140,24 @@ STACK_OF(CONF_VALUE) * list_names(const X509V3_EXT_METHOD* /*method*/,
 }
 
 }  // namespace
+
+void push_general_name(GENERAL_NAMES* names, Owned<GENERAL_NAME> name) {
+  if (sk_GENERAL_NAME_push(names, name.get()) == 0) throw std::bad_alloc{};
+  static_cast<void>(name.release());
+}
+
+std::optional<std::string> ipv4_text(ByteView address) {
+  const auto dotted = [](ByteView part) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%u.%u.%u.%u", part[0], part[1], part[2], part[3]);
+    return std::string{text.data()};
+  };
+  switch (address.size()) {
+    case 4: return dotted(address);
+    case 8: return dotted(address.first(4)) + '/' + dotted(address.subspan(4));
+    default: return std::nullopt;
+  }
+}
 
 GENERAL_NAME* a2i_GENERAL_NAME(GeneralNameKind kind, const void* value) {
   const Failure fail{Lib::x509v3, X509V3Function::a2i_GENERAL_NAME};
@@ -194,7 +201,7 @@ int GENERAL_NAME_add(GENERAL_NAMES* names, GeneralNameKind kind, const void* val
   if (names == nullptr) return 0;
   Owned<GENERAL_NAME> name{a2i_GENERAL_NAME(kind, value)};
   if (!name) return 0;
-  push(names, std::move(name));
+  push_general_name(names, std::move(name));
   return 1;
 }
 
@@ -221,7 +228,7 @@ int GENERAL_NAMES_copy_alt(GENERAL_NAMES* names, const X509* certificate, Certif
   const Owned<GENERAL_NAMES> found{static_cast<GENERAL_NAMES*>(X509V3_EXT_d2i(extension))};
   if (!found) return fail(X509V3Reason::undecodable_extension);
   while (sk_GENERAL_NAME_num(found.get()) > 0) {
-    push(names, Owned<GENERAL_NAME>{sk_GENERAL_NAME_shift(found.get())});
+    push_general_name(names, Owned<GENERAL_NAME>{sk_GENERAL_NAME_shift(found.get())});
   }
   return 1;
 }
@@ -246,7 +253,7 @@ int print_general_name(BIO* out, const GENERAL_NAME* name, int indent) {
   if (name == nullptr) return 1;
   const auto pair = pair_of(*name);
   if (!pair) return 0;
-  write_text(out, spaces(indent) + pair->first + ": " + pair->second + '\n');
+  write_indented(out, indent, std::string{pair->first} + ": " + pair->second + '\n');
   return 1;
 }
 

@@ -4,6 +4,10 @@
 // (8).
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "frame/base/bytes.h"
 #include "pki/extensions/method.h"
 
 namespace tarnwell {
@@ -27,6 +31,9 @@ enum class GeneralNameKind : int {
 /// A new name of the kind from `value`: text, or an X509_NAME for a directory name. Null with an entry when
 /// the text does not fit the kind or the kind is not one of the above.
 GENERAL_NAME* a2i_GENERAL_NAME(GeneralNameKind kind, const void* value);
+
+/// Appends the name, which the list then owns; `std::bad_alloc` when memory runs out.
+void push_general_name(GENERAL_NAMES* names, Owned<GENERAL_NAME> name);
 
 /// Appends the name that `a2i_GENERAL_NAME` makes; 1, or 0 when it makes none.
 int GENERAL_NAME_add(GENERAL_NAMES* names, GeneralNameKind kind, const void* value);
@@ -57,5 +64,9 @@ STACK_OF(CONF_VALUE) * i2v_GENERAL_NAMES(const X509V3_EXT_METHOD* method, const 
 /// Writes each pair of that listing as "%*s%s: %s\n" at `indent`; 1, or 0 when the listing cannot be made.
 int print_general_name(BIO* out, const GENERAL_NAME* name, int indent);
 int print_general_names(BIO* out, const GENERAL_NAMES* names, int indent);
+
+/// The text of an IPv4 address of four bytes ("192.0.2.1"), or of an address and its mask of eight
+/// ("192.0.2.0/255.255.255.0", RFC 5280, 4.2.1.10); none for other lengths.
+std::optional<std::string> ipv4_text(ByteView address);
 
 }  // namespace tarnwell

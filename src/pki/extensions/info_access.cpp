@@ -1,9 +1,9 @@
 #include "pki/extensions/info_access.h"
 
 #include "frame/asn1/item.h"
-#include "frame/encoding/printout.h"
 #include "frame/error/codes/x509v3.h"
 #include "frame/object/registry.h"
+#include "pki/extensions/lines.h"
 #include "pki/extensions/slots.h"
 #include "pki/extensions/value_list.h"
 
@@ -64,8 +64,8 @@ int INFO_ACCESS_add(INFO_ACCESS* list, const char* method, GeneralNameKind kind,
 int i2r_info_access(const X509V3_EXT_METHOD*, const INFO_ACCESS* list, BIO* out, int indent) {
   if (list == nullptr) return 1;
   for (const ACCESS_DESCRIPTION* description : *list) {
-    write_text(out, spaces(indent) + "Access Method: " + object_text(description->method) + '\n');
-    write_text(out, spaces(indent) + "Access Location:\n");
+    write_indented(out, indent, "Access Method: " + object_text(description->method) + '\n');
+    write_indented(out, indent, "Access Location:\n");
     if (print_general_name(out, description->location, indent + 2) == 0) return 0;
   }
   return 1;

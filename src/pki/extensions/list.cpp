@@ -18,8 +18,6 @@
 
 namespace tarnwell {
 
-TARNWELL_OWNED(X509_EXTENSION, ::X509_EXTENSION_free);
-
 namespace {
 
 bool is_whole_extension(Nid nid, int flags) {

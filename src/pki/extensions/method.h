@@ -12,6 +12,8 @@
 
 namespace tarnwell {
 
+TARNWELL_OWNED(X509_EXTENSION, ::X509_EXTENSION_free);
+
 /// The context from which values are completed when they are issued: issuer, subject, request or CRL.
 struct X509V3_CTX;
 

@@ -3,8 +3,8 @@
 #include "frame/asn1/implicit.h"
 #include "frame/asn1/item.h"
 #include "frame/asn1/numbers.h"
-#include "frame/encoding/printout.h"
 #include "frame/error/codes/x509v3.h"
+#include "pki/extensions/lines.h"
 #include "pki/extensions/slots.h"
 
 namespace tarnwell {
@@ -111,13 +111,13 @@ int NAME_CONSTRAINTS_add_dn(NAME_CONSTRAINTS* value, const X509_NAME* name, Subt
 namespace {
 
 bool print_subtrees(const char* title, const GENERAL_SUBTREES* subtrees, BIO* out, int indent) {
-  write_text(out, spaces(indent) + title);
+  write_indented(out, indent, title);
   for (const GENERAL_SUBTREE* subtree : *subtrees) {
     if (print_general_name(out, subtree->base, indent + 2) == 0) return false;
     for (const auto& [label, distance] :
          {std::pair{"Minimum: ", subtree->minimum}, {"Maximum: ", subtree->maximum}}) {
       if (distance != nullptr) {
-        write_text(out, spaces(indent) + label + integer_text(distance, IntegerForm::decimal) + '\n');
+        write_indented(out, indent, label + integer_text(distance, IntegerForm::decimal) + '\n');
       }
     }
   }

@@ -1,6 +1,7 @@
 // The policyConstraints extension (RFC 5280, 4.2.1.11): its value type, DER codec, setter and text.
 //
-// The codec follows the rules stated in pki/crmf/template.h; a new value has neither member.
+// The codec follows the rules of pki/extensions/authority_keyid.h; a failed `d2i_` leaves the entry of
+// frame/asn1/item.h. A new value has neither member.
 #pragma once
 
 #include "pki/extensions/method.h"

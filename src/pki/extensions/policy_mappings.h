@@ -1,7 +1,8 @@
 // The policyMappings extension (RFC 5280, 4.2.1.5): its value type, DER codec, builder and text.
 //
-// POLICY_MAPPING follows the rules of the codecs stated in pki/crmf/template.h; a new one holds two empty
-// identifiers. The list is a `Stack` of them, written as a SEQUENCE OF in its order.
+// The codecs follow the rules of pki/extensions/authority_keyid.h; a failed `d2i_` leaves the entry of
+// frame/asn1/item.h. A new POLICY_MAPPING holds two empty identifiers. The list is a `Stack` of them,
+// written as a SEQUENCE OF in its order.
 #pragma once
 
 #include "frame/base/stack.h"

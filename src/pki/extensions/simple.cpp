@@ -20,8 +20,6 @@
 namespace tarnwell {
 namespace {
 
-constexpr int end_of_table = -1;
-
 int set_word(ASN1_INTEGER* value, long n) {
   if (value == nullptr || n < 0) return 0;
   completed(::ASN1_INTEGER_set(value, n));
@@ -143,10 +141,14 @@ void INVALIDITY_DATE_free(ASN1_GENERALIZEDTIME* value) { ::ASN1_GENERALIZEDTIME_
 
 int INVALIDITY_DATE_set(ASN1_GENERALIZEDTIME* value, const tm* time) {
   if (value == nullptr || time == nullptr) return 0;
+  return set_generalized_time(*value, *time) ? 1 : 0;
+}
+
+bool set_generalized_time(ASN1_GENERALIZEDTIME& value, const tm& time) {
   char text[time_text_size];
-  if (tm2gentime(time, text) == nullptr) return 0;
+  if (tm2gentime(&time, text) == nullptr) return false;
   const LibcryptoErrorScope scope;
-  return ::ASN1_GENERALIZEDTIME_set_string(value, text) == 1 ? 1 : 0;
+  return ::ASN1_GENERALIZEDTIME_set_string(&value, text) == 1;
 }
 
 int i2r_invdate(const X509V3_EXT_METHOD* /*method*/, const ASN1_GENERALIZEDTIME* value, BIO* out,

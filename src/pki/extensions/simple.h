@@ -61,6 +61,9 @@ void INVALIDITY_DATE_free(ASN1_GENERALIZEDTIME* value);
 /// Stores the time, in UTC, as "YYYYMMDDhhmmssZ"; 0 for null and for a time that is no date.
 int INVALIDITY_DATE_set(ASN1_GENERALIZEDTIME* value, const tm* time);
 
+/// The same for any GeneralizedTime of an extension (RFC 5280, 4.1.2.5.2); false for a time that is no date.
+bool set_generalized_time(ASN1_GENERALIZEDTIME& value, const tm& time);
+
 /// The time as the library's printers write a GeneralizedTime: "Jan  1 00:00:00 2020 GMT".
 int i2r_invdate(const X509V3_EXT_METHOD* method, const ASN1_GENERALIZEDTIME* value, BIO* out, int indent);
 

@@ -8,6 +8,7 @@
 //         .i2r = i2r_slot<NAME_CONSTRAINTS, i2r_NAME_CONSTRAINTS>};
 #pragma once
 
+#include "frame/asn1/item.h"
 #include "pki/extensions/method.h"
 
 namespace tarnwell {
@@ -25,6 +26,23 @@ void free_slot(void* value) {
 template <class T, T* (*d2i)(T**, const uint8_t**, long)>
 void* d2i_slot(void** slot, const uint8_t** in, long length) {
   return d2i(reinterpret_cast<T**>(slot), in, length);
+}
+
+/// The d2i slot of a value of libcrypto's type `item`, which leaves no error entry: the record's caller
+/// reports. libcrypto's reader frees a caller's value when it fails, so a value read replaces the caller's
+/// instead.
+template <const ASN1_ITEM* (*item)()>
+void* read_item_slot(void** slot, const uint8_t** in, long length) {
+  ASN1_VALUE* read = nullptr;
+  {
+    const LibcryptoErrorScope scope;
+    read = ::ASN1_item_d2i(nullptr, in, length, item());
+  }
+  if (read != nullptr && slot != nullptr) {
+    if (*slot != nullptr) free_item(*slot, item());
+    *slot = read;
+  }
+  return read;
 }
 
 template <class T, int (*i2d)(const T*, uint8_t**)>

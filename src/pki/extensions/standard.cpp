@@ -38,21 +38,6 @@ void free_value(void* value) {
   free_item(value, item());
 }
 
-// libcrypto's reader frees a caller's value when it fails, so a value read replaces the caller's instead.
-template <const ASN1_ITEM* (*item)()>
-void* read_value(void** slot, const uint8_t** in, long length) {
-  ASN1_VALUE* read = nullptr;
-  {
-    const LibcryptoErrorScope scope;
-    read = ::ASN1_item_d2i(nullptr, in, length, item());
-  }
-  if (read != nullptr && slot != nullptr) {
-    if (*slot != nullptr) free_item(*slot, item());
-    *slot = read;
-  }
-  return read;
-}
-
 template <const ASN1_ITEM* (*item)()>
 int write_value(const void* value, uint8_t** out) {
   return encode_item(value, out, item());
@@ -66,7 +51,7 @@ constexpr X509V3_EXT_METHOD method_of(Nid nid, ExtFlag flags = ExtFlag::none) {
           .ext_flags = flags,
           .ext_new = new_value<item>,
           .ext_free = free_value<item>,
-          .d2i = read_value<item>,
+          .d2i = read_item_slot<item>,
           .i2d = write_value<item>};
 }
 

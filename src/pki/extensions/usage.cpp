@@ -8,10 +8,10 @@
 #include "frame/error/codes/x509v3.h"
 #include "frame/error/failure.h"
 #include "frame/object/registry.h"
-#include "frame/time/asn1_time.h"
 #include "frame/time/calendar.h"
 #include "frame/time/print.h"
 #include "pki/extensions/lines.h"
+#include "pki/extensions/simple.h"
 #include "pki/extensions/value_list.h"
 
 namespace tarnwell {
@@ -23,11 +23,8 @@ constexpr int der_true = 0xFF;
 /// A GeneralizedTime of the time; none for a time that is no date.
 std::optional<Owned<ASN1_STRING>> generalized_time(const tm* time) {
   if (time == nullptr) return Owned<ASN1_STRING>{};
-  char text[time_text_size];
-  if (tm2gentime(time, text) == nullptr) return std::nullopt;
   Owned<ASN1_STRING> value{allocated(::ASN1_GENERALIZEDTIME_new())};
-  const LibcryptoErrorScope scope;
-  if (::ASN1_GENERALIZEDTIME_set_string(value.get(), text) != 1) return std::nullopt;
+  if (!set_generalized_time(*value, *time)) return std::nullopt;
   return value;
 }
 

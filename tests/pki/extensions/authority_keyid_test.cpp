@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/object/registry.h"
+#include "pki/extensions/fixtures.h"
 #include "pki/extensions/general_name.h"
 #include "pki/extensions/openssl_extensions.h"
 #include "pki/x509/certificate.h"
@@ -15,8 +16,6 @@
 
 namespace tarnwell {
 namespace {
-
-std::string ascii(std::string_view text) { return to_hex(bytes_of(text)); }
 
 // Name ::= SEQUENCE OF RelativeDistinguishedName: /CN=Root.
 const std::string root_name = sequence(tlv("31", sequence("0603550403" + tlv("0c", ascii("Root")))));
@@ -117,14 +116,7 @@ Chain chain_by_openssl() {
                 scratch / "ca.pem" + " -CAkey " + scratch / "ca.key" + " -set_serial 7 -extfile " + config +
                 " -extensions leaf -outform DER");
   return {output_of("openssl x509 -in " + scratch / "ca.pem" + " -outform DER"),
-          extension_in(leaf, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext, ::X509_free, "2.5.29.35")};
-}
-
-Owned<X509> certificate_of(const std::string& der) {
-  const uint8_t* next = reinterpret_cast<const uint8_t*>(der.data());
-  Owned<X509> certificate{d2i_X509(nullptr, &next, std::ssize(der))};
-  EXPECT_NE(certificate, nullptr);
-  return certificate;
+          certificate_extension(leaf, "2.5.29.35")};
 }
 
 TEST(AuthorityKeyIdentifier, IsFilledFromTheIssuerAsOpensslFillsIt) {

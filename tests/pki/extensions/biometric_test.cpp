@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pki/extensions/fixtures.h"
 #include "pki/extensions/openssl_extensions.h"
 #include "support/codecs.h"
 #include "support/errors.h"
@@ -11,8 +12,6 @@ namespace tarnwell {
 TARNWELL_OWNED(BIOMETRIC_INFO, BIOMETRIC_INFO_free);
 
 namespace {
-
-std::string ascii(std::string_view text) { return to_hex(bytes_of(text)); }
 
 // FIPS 180-2, B.1: SHA-1 of "abc".
 constexpr char sha1_of_abc[] = "a9993e364706816aba3e25717850c26c9cd0d89d";

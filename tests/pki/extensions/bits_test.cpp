@@ -43,8 +43,7 @@ TEST(NamedBits, EqualWhatOpensslBuildsAndShowsForTheSameBits) {
   for (const Bits& bits : cases) {
     const std::string key = bits.nid == Nid::key_usage ? "keyUsage" : "nsCertType";
     const std::string certificate = certificate_by_openssl(key + " = " + bits.openssl_line);
-    const Bytes reference =
-        extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext, ::X509_free, bits.oid);
+    const Bytes reference = certificate_extension(certificate, bits.oid);
 
     const Owned<ASN1_BIT_STRING> value{bits.nid == Nid::key_usage ? KEY_USAGE_new()
                                                                   : NETSCAPE_CERT_TYPE_new()};

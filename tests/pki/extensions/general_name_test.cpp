@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/error/state.h"
+#include "pki/extensions/fixtures.h"
 #include "pki/extensions/openssl_extensions.h"
 #include "pki/x509/certificate.h"
 #include "support/codecs.h"
@@ -16,8 +17,6 @@ namespace tarnwell {
 namespace {
 
 using enum GeneralNameKind;
-
-std::string ascii(std::string_view text) { return to_hex(bytes_of(text)); }
 
 Owned<X509_NAME> name_of(std::initializer_list<std::pair<const char*, const char*>> entries) {
   Owned<X509_NAME> name{::X509_NAME_new()};
@@ -174,13 +173,6 @@ TEST(GeneralNameListing, GivesEachKindItsLabelAndItsText) {
 }
 
 /// Our certificate of what openssl issued.
-Owned<X509> certificate_of(const std::string& der) {
-  const uint8_t* next = reinterpret_cast<const uint8_t*>(der.data());
-  Owned<X509> certificate{d2i_X509(nullptr, &next, std::ssize(der))};
-  EXPECT_NE(certificate, nullptr);
-  return certificate;
-}
-
 TEST(GeneralNamesOfACertificate, CopyItsNamesAndItsAlternativeNames) {
   const Owned<X509> certificate = certificate_of(certificate_by_openssl(
       "subjectAltName = DNS:a.example, DNS:b.example\nissuerAltName = email:ca@example"));

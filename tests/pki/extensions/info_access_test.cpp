@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pki/extensions/fixtures.h"
 #include "pki/extensions/openssl_extensions.h"
 #include "support/codecs.h"
 #include "support/errors.h"
@@ -13,8 +14,6 @@ TARNWELL_OWNED(INFO_ACCESS, INFO_ACCESS_free);
 namespace {
 
 using enum GeneralNameKind;
-
-std::string ascii(std::string_view text) { return to_hex(bytes_of(text)); }
 
 TEST(InformationAccess, EqualsWhatOpensslBuildsFromTheSameInputs) {
   const Owned<INFO_ACCESS> authority{AUTHORITY_INFO_ACCESS_new()};

@@ -14,8 +14,6 @@
 
 namespace tarnwell {
 
-TARNWELL_OWNED(X509_EXTENSION, ::X509_EXTENSION_free);
-
 namespace {
 
 Owned<X509_EXTENSION> extension(const char* oid, bool critical, const std::string& value) {

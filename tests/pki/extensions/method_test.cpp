@@ -10,8 +10,6 @@
 
 namespace tarnwell {
 
-TARNWELL_OWNED(X509_EXTENSION, ::X509_EXTENSION_free);
-
 namespace {
 
 /// The extensions whose values are libcrypto's types, and whether each value prints one item a line.

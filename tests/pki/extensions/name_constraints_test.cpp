@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pki/extensions/fixtures.h"
 #include "pki/extensions/openssl_extensions.h"
 #include "support/codecs.h"
 #include "support/errors.h"
@@ -10,8 +11,6 @@ namespace tarnwell {
 namespace {
 
 using enum GeneralNameKind;
-
-std::string ascii(std::string_view text) { return to_hex(bytes_of(text)); }
 
 TEST(NameConstraints, EqualWhatOpensslBuildsFromTheSameInputs) {
   const Owned<NAME_CONSTRAINTS> constraints{NAME_CONSTRAINTS_new()};

@@ -8,6 +8,7 @@
 #include "frame/base/bytes.h"
 #include "ossl/libcrypto.h"
 #include "pki/extensions/method.h"
+#include "support/hex.h"
 #include "support/scratch.h"
 
 namespace tarnwell {
@@ -30,6 +31,11 @@ Bytes extension_in(const std::string& der, Record* (*d2i)(Record**, const uint8_
   return value;
 }
 
+/// The DER of the extension's value in the certificate, or empty when it has none.
+inline Bytes certificate_extension(const std::string& certificate, const char* oid) {
+  return extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext, ::X509_free, oid);
+}
+
 /// A certificate that `openssl req -x509` issues for a new key, the lines of `extensions` making its
 /// extensions and `sections` the further sections that those lines name. In DER.
 inline std::string certificate_by_openssl(const std::string& extensions, const std::string& sections = {}) {
@@ -45,8 +51,7 @@ inline std::string certificate_by_openssl(const std::string& extensions, const s
 /// The value of the extension `oid` in that certificate.
 inline Bytes certificate_extension_by_openssl(const char* oid, const std::string& extensions,
                                               const std::string& sections = {}) {
-  return extension_in(certificate_by_openssl(extensions, sections), ::d2i_X509, ::X509_get_ext_by_OBJ,
-                      ::X509_get_ext, ::X509_free, oid);
+  return certificate_extension(certificate_by_openssl(extensions, sections), oid);
 }
 
 /// The value of the extension `oid` in a CRL that `openssl ca -gencrl` issues with the lines of
@@ -66,6 +71,14 @@ inline Bytes crl_extension_by_openssl(const char* oid, const std::string& extens
                 " -cert " + scratch / "ca.pem" + " | openssl crl -outform DER");
   return extension_in(crl, ::d2i_X509_CRL, ::X509_CRL_get_ext_by_OBJ, ::X509_CRL_get_ext, ::X509_CRL_free,
                       oid);
+}
+
+/// The DER, in hexadecimal, that `openssl asn1parse -genconf` builds of a value written as its ASN1
+/// configuration ("INTEGER:0x0102", "SEQUENCE:section"), `sections` holding the sections that it names.
+inline std::string der_by_openssl(const std::string& value, const std::string& sections = {}) {
+  const ScratchDirectory scratch;
+  return to_hex(bytes_of(output_of("openssl asn1parse -noout -out /dev/stdout -genconf " +
+                                   scratch.write("value.cnf", "asn1 = " + value + "\n" + sections + "\n"))));
 }
 
 /// What the printer writes of the value.

@@ -139,8 +139,7 @@ TEST(CertificatePolicies, PrintAsOpensslPrintsThem) {
       "userNotice.1 = @notice\nuserNotice.2 = @single\n[notice]\norganization = Organisation Name\n"
       "noticeNumbers = 1, 2, 3, 4\nexplicitText = Explicit Text Here\n"
       "[single]\norganization = Org\nnoticeNumbers = 7\n");
-  const Bytes value =
-      extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext, ::X509_free, "2.5.29.32");
+  const Bytes value = certificate_extension(certificate, "2.5.29.32");
   const Owned<CERTIFICATEPOLICIES> policies = decoded(::d2i_CERTIFICATEPOLICIES, to_hex(value));
   ASSERT_TRUE(policies);
 

@@ -5,6 +5,7 @@
 #include "frame/base/memory.h"
 #include "frame/time/calendar.h"
 #include "pki/extensions/extension_text.h"
+#include "pki/extensions/fixtures.h"
 #include "pki/extensions/openssl_extensions.h"
 #include "support/codecs.h"
 #include "support/errors.h"
@@ -18,29 +19,30 @@ std::string openssl_shows(Nid nid, const std::string& der) {
   return openssl_text(certificate_by_openssl(dotted_oid(OBJ_nid2obj(nid).get()) + " = DER:" + der));
 }
 
-std::string blanks(int count) { return std::string(count, ' '); }
-
 TEST(Integers, StoreWordsAndUnsignedBytesAsDerIntegers) {
   const Owned<ASN1_INTEGER> value{CRL_NUMBER_new()};
-  // X.690, 8.3: two's complement in the fewest octets.
-  const std::pair<Bytes, std::string> numbers[] = {
-      {{0x01, 0x02}, "02020102"},
-      {{0x80}, "02020080"},
-      {{0x00, 0x00, 0x05}, "020105"},
-      {{}, "020100"},
-      {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "020a00ffffffffffffffffff"},
+  // X.690, 8.3: two's complement in the fewest octets, as the peer writes the same number.
+  const std::pair<Bytes, const char*> numbers[] = {
+      {{0x01, 0x02}, "INTEGER:0x0102"},
+      {{0x80}, "INTEGER:0x80"},
+      {{0x00, 0x00, 0x05}, "INTEGER:5"},
+      {{}, "INTEGER:0"},
+      {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "INTEGER:0xFFFFFFFFFFFFFFFFFF"},
   };
-  for (const auto& [bytes, der] : numbers) {
+  for (const auto& [bytes, peer] : numbers) {
+    const std::string der = der_by_openssl(peer);
     ASSERT_EQ(CRL_NUMBER_set(value.get(), bytes.data(), static_cast<int>(bytes.size())), 1);
     EXPECT_EQ(written(Nid::crl_number, value.get()), der);
     ASSERT_EQ(DELTA_CRL_INDICATOR_set(value.get(), bytes.data(), static_cast<int>(bytes.size())), 1);
     EXPECT_EQ(written(Nid::delta_crl, value.get()), der);
   }
+  const std::string zero = der_by_openssl("INTEGER:0");
+  const std::string three_hundred = der_by_openssl("INTEGER:300");
   for (auto* set_word : {INHIBIT_ANY_POLICY_set, CRL_NUMBER_set_word, DELTA_CRL_INDICATOR_set_word}) {
     EXPECT_EQ(set_word(value.get(), 0), 1);
-    EXPECT_EQ(written(Nid::crl_number, value.get()), "020100");
+    EXPECT_EQ(written(Nid::crl_number, value.get()), zero);
     EXPECT_EQ(set_word(value.get(), 300), 1);
-    EXPECT_EQ(written(Nid::crl_number, value.get()), "0202012c");
+    EXPECT_EQ(written(Nid::crl_number, value.get()), three_hundred);
     EXPECT_EQ(set_word(value.get(), -1), 0);
     EXPECT_EQ(set_word(nullptr, 1), 0);
   }
@@ -48,9 +50,7 @@ TEST(Integers, StoreWordsAndUnsignedBytesAsDerIntegers) {
   EXPECT_EQ(CRL_NUMBER_set(value.get(), numbers[0].first.data(), -1), 0);
 
   const std::string certificate = certificate_by_openssl("inhibitAnyPolicy = 300");
-  EXPECT_EQ(to_hex(extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext, ::X509_free,
-                                "2.5.29.54")),
-            "0202012c");
+  EXPECT_EQ(to_hex(certificate_extension(certificate, "2.5.29.54")), three_hundred);
 }
 
 TEST(Integers, PrintTheSameInEveryBuildWhateverTheirSize) {
@@ -86,7 +86,7 @@ TEST(CrlReason, TakesTheCodesOfRfc5280AndShowsOpensslsLabels) {
     EXPECT_EQ(take_errors(), listed ? Errors{} : (Errors{{34, 152, 111}})) << code;
     if (!listed) continue;
 
-    const std::string der = "0a01" + to_hex(std::array{static_cast<uint8_t>(code)});
+    const std::string der = der_by_openssl("ENUMERATED:" + std::to_string(code));
     EXPECT_EQ(written(Nid::crl_reason, value.get()), der);
     const std::string line = shown(Nid::crl_reason, from_hex(der));
     EXPECT_NE(openssl_shows(Nid::crl_reason, der).find(line + '\n'), std::string::npos) << line;
@@ -109,7 +109,7 @@ TEST(InvalidityDate, IsAGeneralizedTimeThatShowsAsOpensslShowsIt) {
   time.tm_sec = 6;
   ASSERT_EQ(INVALIDITY_DATE_set(value.get(), &time), 1);
   const std::string der = written(Nid::invalidity_date, value.get());
-  EXPECT_EQ(der, "180f32303531303230333034303530365a");  // 20510203040506Z
+  EXPECT_EQ(der, der_by_openssl("GENTIME:20510203040506Z"));
   const std::string line = shown(Nid::invalidity_date, from_hex(der));
   EXPECT_EQ(line, blanks(16) + "Feb  3 04:05:06 2051 GMT");
   EXPECT_NE(openssl_shows(Nid::invalidity_date, der).find(line + '\n'), std::string::npos);
@@ -122,10 +122,11 @@ TEST(InvalidityDate, IsAGeneralizedTimeThatShowsAsOpensslShowsIt) {
 }
 
 TEST(HoldInstruction, NamesAnObjectByNameOrDottedText) {
+  const std::string call_issuer = der_by_openssl("OID:1.2.840.10040.2.2");
   for (const char* text :
        {"holdInstructionCallIssuer", "Hold Instruction Call Issuer", "1.2.840.10040.2.2"}) {
     const Owned<ASN1_OBJECT> value{HOLD_INSTRUCTION_CODE_new(text)};
-    EXPECT_EQ(written(Nid::hold_instruction_code, value.get()), "06072a8648ce380202") << text;
+    EXPECT_EQ(written(Nid::hold_instruction_code, value.get()), call_issuer) << text;
   }
   const std::string line = shown(Nid::hold_instruction_code, from_hex("06072a8648ce380202"));
   EXPECT_EQ(line, blanks(16) + "Hold Instruction Call Issuer");
@@ -167,8 +168,7 @@ TEST(OcspNoCheck, IsANullAndNothingElse) {
 
 TEST(SubjectKeyIdentifier, ReadsAndShowsHexadecimalAsOpensslDoes) {
   const std::string certificate = certificate_by_openssl("subjectKeyIdentifier = 0102A0FF");
-  const Bytes reference =
-      extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext, ::X509_free, "2.5.29.14");
+  const Bytes reference = certificate_extension(certificate, "2.5.29.14");
   for (const char* text : {"0102A0FF", "01:02:a0:ff"}) {
     const Owned<ASN1_OCTET_STRING> value{s2i_skey_id(nullptr, nullptr, text)};
     ASSERT_TRUE(value) << text;

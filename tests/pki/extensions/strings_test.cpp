@@ -75,8 +75,7 @@ TEST(SubjectSignTool, EqualsWhatOpensslBuildsAndShows) {
   const SymsetScope symsets{SYMSET_UTF8, SYMSET_UTF8};
   const std::string certificate =
       certificate_by_openssl("1.2.643.100.111 = ASN1:UTF8String:CryptoPro CSP 5.0 KC1");
-  const Bytes reference = extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext,
-                                       ::X509_free, "1.2.643.100.111");
+  const Bytes reference = certificate_extension(certificate, "1.2.643.100.111");
   const Owned<ASN1_STRING> built{V3EXT_UTF8STRING_new("CryptoPro CSP 5.0 KC1")};
   EXPECT_EQ(written(Nid::subject_sign_tool, built.get()), to_hex(reference));
   EXPECT_EQ(shown(Nid::subject_sign_tool, reference), std::string(16, ' ') + "CryptoPro CSP 5.0 KC1");
@@ -93,8 +92,7 @@ TEST(NetscapeStrings, EqualWhatOpensslBuildsAndShows) {
     const char* text = "http://ca.example.org/tarnwell?issue=1";
     const std::string certificate = certificate_by_openssl(std::string{name} + " = " + text);
     const std::string oid = dotted_oid(OBJ_nid2obj(nid).get());
-    const Bytes reference = extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext,
-                                         ::X509_free, oid.c_str());
+    const Bytes reference = certificate_extension(certificate, oid.c_str());
     const Owned<ASN1_STRING> built{NETSCAPE_IA5STRING_new(text)};
     EXPECT_EQ(written(nid, built.get()), to_hex(reference)) << name;
     const Owned<ASN1_STRING> read{s2i_ASN1_IA5STRING(nullptr, nullptr, text)};
@@ -169,8 +167,7 @@ TEST(EnrollCertType, BuildsAStringOfTheTypeItIsGiven) {
 
   const std::string certificate =
       certificate_by_openssl("1.3.6.1.4.1.311.20.2 = ASN1:BMPSTRING:DomainController");
-  const Bytes reference = extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext,
-                                       ::X509_free, "1.3.6.1.4.1.311.20.2");
+  const Bytes reference = certificate_extension(certificate, "1.3.6.1.4.1.311.20.2");
   EXPECT_EQ(to_hex(reference), std::get<2>(values[0]));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pki/extensions/extension_text.h"
+#include "pki/extensions/fixtures.h"
 #include "pki/extensions/openssl_extensions.h"
 #include "support/codecs.h"
 
@@ -11,12 +12,10 @@ namespace {
 
 TEST(StrongExtranetId, ShowsAsOpensslShowsIt) {
   const std::string certificate = certificate_by_openssl("SXNetID = 1:user1, 258:Tarnwell");
-  const Bytes value = extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext,
-                                   ::X509_free, "1.3.101.1.4.1");
+  const Bytes value = certificate_extension(certificate, "1.3.101.1.4.1");
   ASSERT_FALSE(value.empty());
-  const std::string blanks(16, ' ');
   const std::string text = shown(Nid::strong_extranet_id, value);
-  EXPECT_EQ(text, blanks + "Version: 1 (0x0)\n" + blanks + "Zone: 1, User: user1\n" + blanks +
+  EXPECT_EQ(text, blanks(16) + "Version: 1 (0x0)\n" + blanks(16) + "Zone: 1, User: user1\n" + blanks(16) +
                       "Zone: 258, User: Tarnwell");
   EXPECT_NE(openssl_text(certificate).find(text + '\n'), std::string::npos);
 }

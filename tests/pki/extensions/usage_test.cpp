@@ -4,6 +4,7 @@
 
 #include "frame/time/calendar.h"
 #include "pki/extensions/extension_text.h"
+#include "pki/extensions/fixtures.h"
 #include "pki/extensions/openssl_extensions.h"
 #include "support/codecs.h"
 #include "support/errors.h"
@@ -11,12 +12,6 @@
 namespace tarnwell {
 
 namespace {
-
-std::string blanks(int count) { return std::string(count, ' '); }
-
-Bytes certificate_extension(const std::string& certificate, const char* oid) {
-  return extension_in(certificate, ::d2i_X509, ::X509_get_ext_by_OBJ, ::X509_get_ext, ::X509_free, oid);
-}
 
 tm utc(int year, int month, int day, int hour, int minute, int second) {
   tm time{};
@@ -74,14 +69,17 @@ TEST(PrivateKeyUsagePeriod, TakesEitherTimeButNeverAnEmptyOrBackwardPeriod) {
   EXPECT_EQ(PKEY_USAGE_PERIOD_set(period.get(), &after, &before), 0);
   EXPECT_EQ(PKEY_USAGE_PERIOD_set(period.get(), nullptr, nullptr), 0);
   EXPECT_EQ(PKEY_USAGE_PERIOD_set(nullptr, &before, &after), 0);
-  EXPECT_EQ(written(Nid::private_key_usage_period, period.get()), "3000");
+  EXPECT_EQ(written(Nid::private_key_usage_period, period.get()),
+            der_by_openssl("SEQUENCE:period", "[period]"));
 
-  // RFC 3280, 4.2.1.4: [1] IMPLICIT GeneralizedTime.
-  const std::string not_after = tlv("81", to_hex(bytes_of("20210203040506Z")));
+  // RFC 3280, 4.2.1.4: [0] and [1] IMPLICIT GeneralizedTime.
+  const std::string not_before = "not_before = IMP:0,GENTIME:20200101000000Z\n";
+  const std::string not_after = "not_after = IMP:1,GENTIME:20210203040506Z\n";
+  const std::string after_only = der_by_openssl("SEQUENCE:period", "[period]\n" + not_after);
   ASSERT_EQ(PKEY_USAGE_PERIOD_set(period.get(), nullptr, &after), 1);
-  EXPECT_EQ(written(Nid::private_key_usage_period, period.get()), sequence(not_after));
+  EXPECT_EQ(written(Nid::private_key_usage_period, period.get()), after_only);
   ASSERT_EQ(PKEY_USAGE_PERIOD_set(period.get(), &before, nullptr), 1);
-  const std::string both = sequence(tlv("80", to_hex(bytes_of("20200101000000Z"))) + not_after);
+  const std::string both = der_by_openssl("SEQUENCE:period", "[period]\n" + not_before + not_after);
   EXPECT_EQ(written(Nid::private_key_usage_period, period.get()), both);
   EXPECT_TRUE(take_errors().empty());
 
@@ -89,7 +87,7 @@ TEST(PrivateKeyUsagePeriod, TakesEitherTimeButNeverAnEmptyOrBackwardPeriod) {
   const std::string line = shown(Nid::private_key_usage_period, from_hex(both));
   EXPECT_EQ(line, blanks(16) + "Not Before: Jan  1 00:00:00 2020 GMT, Not After: Feb  3 04:05:06 2021 GMT");
   EXPECT_NE(openssl_text(certificate).find(line + '\n'), std::string::npos);
-  EXPECT_EQ(shown(Nid::private_key_usage_period, from_hex(sequence(not_after)), 0),
+  EXPECT_EQ(shown(Nid::private_key_usage_period, from_hex(after_only), 0),
             "Not After: Feb  3 04:05:06 2021 GMT");
 }
 

@@ -11,8 +11,6 @@
 
 namespace tarnwell {
 
-TARNWELL_OWNED(X509_EXTENSION, ::X509_EXTENSION_free);
-
 namespace {
 
 // Methods of every shape, registered for identifiers that are no extensions. Their value is an OCTET STRING.
