@@ -164,6 +164,48 @@ public class PKCS11Wrapper {
   public native String[] nativeCertificateAliases(String tokenPath);
 
   /**
+   * Reads a certificate. It asks for no PIN, and needs no login.
+   *
+   * @param path a certificate on a token, or a file holding one in DER, PEM or bare base64
+   * @return its DER, or null
+   */
+  public native byte[] nativeGetCertificate(String path);
+
+  /**
+   * Reads a certificate, and tells its category: 1 for a user's, 2 for an authority's, and 0 for one that a
+   * token keeps without a category or that comes from a file.
+   *
+   * @param path as for {@link #nativeGetCertificate}
+   * @param attributes any object with a method {@code void setCategory(int)}, which is called once the
+   *     certificate is read
+   * @return its DER, or null
+   */
+  public native byte[] nativeGetCertificateWithAttributes(String path, Object attributes);
+
+  /**
+   * Stores a certificate in DER, and REPLACES any other with the path's id. It asks for no PIN: on a token it
+   * needs an earlier login.
+   *
+   * @param path where it is to be kept: a certificate on a token, or a file
+   * @param certificate in DER, PEM or bare base64; anything else fails before the token is touched
+   * @param trusted true for an authority's certificate, category 2; false for a user's, 1
+   * @return whether it is stored
+   */
+  public native boolean nativeAddCertificate(String path, byte[] certificate, boolean trusted);
+
+  /**
+   * Stores a certificate, as {@link #nativeAddCertificate} does, with a category of the caller's choice.
+   *
+   * @param path as for {@link #nativeAddCertificate}
+   * @param certificate as for {@link #nativeAddCertificate}
+   * @param attributes any object with a method {@code int getCategory()}: 1 a user's certificate, 2 an
+   *     authority's, 0 none
+   * @return whether it is stored
+   */
+  public native boolean nativeAddCertificateWithAttributes(
+      String path, byte[] certificate, Object attributes);
+
+  /**
    * Destroys the key pair with the path's id or, when there is none, the certificate. It asks for no PIN,
    * and needs an earlier login. A local path names a file, which is overwritten with zeros and removed.
    *

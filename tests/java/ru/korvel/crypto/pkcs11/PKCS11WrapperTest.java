@@ -23,6 +23,7 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import ru.korvel.Certificates;
 import ru.korvel.KnownPse;
 import ru.korvel.Probe;
 import ru.korvel.Token;
@@ -74,9 +75,9 @@ class PKCS11WrapperTest {
       return new Row(method, arguments.length, arguments);
     }
 
-    /** A raw method pushes the entry of the method that checks. */
+    /** A raw method, or one with attributes, pushes the entry of the method that it extends. */
     String entry() {
-      return method.replace("Raw", "");
+      return method.replace("Raw", "").replace("WithAttributes", "");
     }
 
     Object failure() {
@@ -152,6 +153,8 @@ class PKCS11WrapperTest {
 
   @Test
   void nullArgumentFailsWithAnInternalErrorAndNoTokenError() throws IOException {
+    byte[] der = Certificates.sample(Certificates.RFC9215_D2);
+    String certificate = Files.write(directory.resolve("certificate.der"), der).toString();
     Row[] rows = {
         Row.of("nativeGenerateKeyPair", KEY, "GOSTR3410-2012-256", "TC26-GOSTR3410-2012-256-A"),
         Row.of("nativeGetPublicKey", KEY),
@@ -160,6 +163,11 @@ class PKCS11WrapperTest {
         Row.of("nativeRenamePrivateKey", KEY, "renamed"),
         Row.of("nativePrivateKeyAliases", Token.PATH),
         Row.of("nativeCertificateAliases", Token.PATH),
+        Row.of("nativeGetCertificate", certificate),
+        Row.of("nativeGetCertificateWithAttributes", certificate, new Certificates.Attributes(0)),
+        new Row("nativeAddCertificate", 2, Token.path("certificate"), der, true),
+        Row.of("nativeAddCertificateWithAttributes", Token.path("certificate"), der,
+            new Certificates.Attributes(1)),
         Row.of("nativeDestroyEntry", KEY),
         Row.of("nativeReadPSE", pse),
         Row.of("nativeReadRawPSE", pse),
@@ -180,6 +188,9 @@ class PKCS11WrapperTest {
         // Renaming and destroying need an earlier login, which needs the module that the first call loads.
         assertTrue(new TokenFile(KEY).exists() && Token.logIn());
         Object[] arguments = row.arguments().clone();
+        if (i < arguments.length && declared(row.method()).getParameterTypes()[i].isPrimitive()) {
+          continue;
+        }
         if (i < arguments.length) {
           arguments[i] = null;
         }
