@@ -85,6 +85,8 @@
 #undef EVP_get_cipherbyobj
 #undef EVP_get_digestbynid
 #undef EVP_get_digestbyobj
+#undef X509_STORE_CTX_get_app_data
+#undef X509_STORE_CTX_set_app_data
 
 // libcrypto's stack of ASN1_STRING, which x509v3.h declares; ours is frame/asn1/string.h's.
 #undef sk_ASN1_STRING_num
@@ -189,6 +191,33 @@
 #undef sk_X509_REVOKED_dup
 #undef sk_X509_REVOKED_deep_copy
 #undef sk_X509_REVOKED_set_cmp_func
+
+// libcrypto's stack of its store's lookups, which x509_vfy.h declares; ours is pki/store/lookup.h's.
+#undef sk_X509_LOOKUP_num
+#undef sk_X509_LOOKUP_value
+#undef sk_X509_LOOKUP_new
+#undef sk_X509_LOOKUP_new_null
+#undef sk_X509_LOOKUP_new_reserve
+#undef sk_X509_LOOKUP_reserve
+#undef sk_X509_LOOKUP_free
+#undef sk_X509_LOOKUP_zero
+#undef sk_X509_LOOKUP_delete
+#undef sk_X509_LOOKUP_delete_ptr
+#undef sk_X509_LOOKUP_push
+#undef sk_X509_LOOKUP_unshift
+#undef sk_X509_LOOKUP_pop
+#undef sk_X509_LOOKUP_shift
+#undef sk_X509_LOOKUP_pop_free
+#undef sk_X509_LOOKUP_insert
+#undef sk_X509_LOOKUP_set
+#undef sk_X509_LOOKUP_find
+#undef sk_X509_LOOKUP_find_ex
+#undef sk_X509_LOOKUP_find_all
+#undef sk_X509_LOOKUP_sort
+#undef sk_X509_LOOKUP_is_sorted
+#undef sk_X509_LOOKUP_dup
+#undef sk_X509_LOOKUP_deep_copy
+#undef sk_X509_LOOKUP_set_cmp_func
 
 // libcrypto's stack of POLICY_MAPPING, which x509v3.h declares; ours is pki/extensions/policy_mappings.h's.
 #undef sk_POLICY_MAPPING_num

@@ -23,6 +23,7 @@ namespace tarnwell {
   X(115, pem_with_password, nullptr)     \
   X(115, PKEY_get, nullptr)              \
   X(115, CRL_get, nullptr)               \
+  X(115, PKCS10_get, nullptr)            \
   X(116, PKCS10_read_file)               \
   X(117, PKEY_PARAMS_new)                \
   X(118, R3410_PARAMS_read_bio)          \
@@ -65,10 +66,12 @@ namespace tarnwell {
   X(159, PKEY_split)                     \
   X(160, SPKAC_new)                      \
   X(161, SPKAC_split)                    \
+  X(161, token_certificate, nullptr)     \
   X(162, SPKAC_read_buffer)              \
   X(163, SPKAC_read_file)                \
   X(164, PKCS10_certify)                 \
   X(165, SPKAC_certify)                  \
+  X(174, SPKAC_get, nullptr)             \
   X(203, REVOKED_list_add)               \
   X(219, GOSTS_GetPrivateKey)            \
   X(220, ECGOST_PARAMS_read_bio)         \

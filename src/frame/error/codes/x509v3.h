@@ -31,6 +31,7 @@ namespace tarnwell {
   X(159, V3EXT_X509_REVOKED_add_exts, nullptr)        \
   X(160, V3EXT_i2d, nullptr)                          \
   X(166, V3EXT_X509_REQ_add_exts, nullptr)            \
+  X(167, X509_check_ext_key_usage, nullptr)           \
   X(171, BIOMETRIC_DATA_set_predefined_type, nullptr) \
   X(172, BIOMETRIC_DATA_set_data_id, nullptr)         \
   X(173, BIOMETRIC_DATA_set_uri, nullptr)             \

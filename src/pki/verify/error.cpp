@@ -1,0 +1,34 @@
+#include "pki/verify/error.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace tarnwell {
+
+const char* X509_verify_cert_error_string(long code) {
+  switch (code) {
+#define X(number, name, text) \
+  case number: return text;
+    TARNWELL_VERIFY_CODES(X)
+#undef X
+    default: break;
+  }
+  // Room for "error number " and any 64-bit number with its sign.
+  thread_local char unknown[40];
+  std::snprintf(unknown, sizeof unknown, "error number %" PRId64, static_cast<int64_t>(code));
+  return unknown;
+}
+
+bool is_ignored(int code, int ignore_mask) {
+  return code != 0 && (static_cast<unsigned>(ignore_mask) >> (static_cast<unsigned>(code) % 32) & 1) != 0;
+}
+
+Owned<X509_VERIFY_ERROR> make_verify_error(int code, int ignore_mask) {
+  Owned<X509_VERIFY_ERROR> error{X509_VERIFY_ERROR_new()};
+  error->code = code;
+  error->text = make_buffer(bytes_of(std::string_view{X509_verify_cert_error_string(code)}));
+  error->ignored = is_ignored(code, ignore_mask) ? 1 : 0;
+  return error;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,58 @@
+// The codes of the problems that path and CRL verification record (RFC 5280, 6.1 and 6.3), and their texts.
+//
+// Codes 0 to 23 and 50 mean what they mean to OpenSSL; 24 to 28 are Tarnwell's own, whatever later OpenSSL
+// releases give those numbers.
+#pragma once
+
+#include "pki/objects/verify_error.h"
+
+namespace tarnwell {
+
+#define TARNWELL_VERIFY_CODES(X)                                                       \
+  X(0, ok, "ok")                                                                       \
+  X(2, unable_to_get_issuer_cert, "unable to get issuer certificate")                  \
+  X(3, unable_to_get_crl, "unable to get CRL")                                         \
+  X(4, unable_to_decrypt_cert_signature, "unable to decrypt certificate signature")    \
+  X(5, unable_to_decrypt_crl_signature, "unable to decrypt CRL signature")             \
+  X(6, unable_to_decode_issuer_public_key, "unable to decode issuer public key")       \
+  X(7, cert_signature_failure, "certificate signature failure")                        \
+  X(8, crl_signature_failure, "CRL signature failure")                                 \
+  X(9, cert_not_yet_valid, "certificate is not yet valid")                             \
+  X(10, cert_has_expired, "certificate has expired")                                   \
+  X(11, crl_not_yet_valid, "CRL is not yet valid")                                     \
+  X(12, crl_has_expired, "CRL has expired")                                            \
+  X(13, error_in_cert_not_before_field, "format error in certificate notBefore field") \
+  X(14, error_in_cert_not_after_field, "format error in certificate notAfter field")   \
+  X(15, error_in_crl_last_update_field, "format error in CRL lastUpdate field")        \
+  X(16, error_in_crl_next_update_field, "format error in CRL nextUpdate field")        \
+  X(17, out_of_mem, "out of memory")                                                   \
+  X(18, depth_zero_self_signed_cert, "self-signed certificate")                        \
+  X(19, self_signed_cert_in_chain, "self-signed certificate in certificate chain")     \
+  X(20, unable_to_get_issuer_cert_locally, "unable to get local issuer certificate")   \
+  X(21, unable_to_verify_leaf_signature, "unable to verify the first certificate")     \
+  X(22, cert_chain_too_long, "certificate chain too long")                             \
+  X(23, cert_revoked, "certificate revoked")                                           \
+  X(24, cert_untrusted, "last certificate in chain is not trusted")                    \
+  X(25, unknown_critical_extension, "unknown critical extension")                      \
+  X(26, unused_critical_extension, "unused critical extension")                        \
+  X(27, inappropriate_key_usage, "inappropriate key usage")                            \
+  X(28, not_ca_certificate, "it isn't a CA's certificate")                             \
+  X(50, application_verification, "application verification failure")
+
+enum class VerifyCode : int {
+#define X(code, name, text) name = code,
+  TARNWELL_VERIFY_CODES(X)
+#undef X
+};
+
+/// The code's text; "error number N" for a code without one, in an area of the calling thread that its next
+/// such call overwrites.
+const char* X509_verify_cert_error_string(long code);
+
+/// Whether the ignore mask passes over the code: bit (code modulo 32) is set. Code 0 is never ignored.
+bool is_ignored(int code, int ignore_mask);
+
+/// A record of the code, with its text, ignored or not by the mask.
+Owned<X509_VERIFY_ERROR> make_verify_error(int code, int ignore_mask);
+
+}  // namespace tarnwell
