@@ -7,7 +7,8 @@ enum class Format : int {
   detect = 0,  ///< For reading only.
   der = 1,
   pem = 2,
-  text = 5,  ///< For writing only.
+  text = 5,    ///< For writing only.
+  base64 = 6,  ///< Base64 of the DER, for writing requests and SPKACs only.
 };
 
 }  // namespace tarnwell

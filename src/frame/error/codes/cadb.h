@@ -237,7 +237,7 @@ namespace tarnwell {
   X(382, CADB_BIOMETRIC_INFO_parse)      \
   X(384, CADB_ISSUER_SIGN_TOOL_parse)    \
   X(385, normalised_name, nullptr)       \
-  X(386, X509_NAME_get_digest, nullptr) \
+  X(386, X509_NAME_get_digest, nullptr)  \
   X(388, CERT_is_private_key_valid, nullptr)
 TARNWELL_ERROR_CODES(CadbFunction, TARNWELL_CADB_FUNCTIONS);
 
