@@ -68,6 +68,10 @@ std::string integer_text(const ASN1_INTEGER* integer, IntegerForm form) {
   return (negative ? "-" : "") + magnitude_text(bytes_of(*integer), form);
 }
 
+std::string magnitude_text(const ASN1_INTEGER* integer, IntegerForm form) {
+  return integer == nullptr ? std::string{} : magnitude_text(bytes_of(*integer), form);
+}
+
 int BIO_print_ASN1_INTEGER(BIO* stream, const ASN1_INTEGER* integer) {
   return integer != nullptr && write_text(stream, integer_text(integer, IntegerForm::hex_pairs));
 }

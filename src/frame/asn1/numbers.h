@@ -25,6 +25,9 @@ enum class IntegerForm {
 /// pair forms.
 std::string integer_text(const ASN1_INTEGER* integer, IntegerForm form);
 
+/// The same without the sign: the magnitude alone.
+std::string magnitude_text(const ASN1_INTEGER* integer, IntegerForm form);
+
 /// Writes the hexadecimal pairs, without a line end; 1, or 0 for null or a failed write.
 int BIO_print_ASN1_INTEGER(BIO* stream, const ASN1_INTEGER* integer);
 

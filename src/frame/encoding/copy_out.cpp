@@ -58,9 +58,7 @@ Value algorithm_value(const X509_ALGOR& algorithm, int form, const Failure&) {
   const ASN1_OBJECT* object = nullptr;
   ::X509_ALGOR_get0(&object, nullptr, nullptr, &algorithm);
   if (form == 0) return bytes_in(dotted_oid(object));
-  const Nid nid = OBJ_obj2nid(object);
-  const char* name = nid == Nid::undef ? nullptr : OBJ_nid2ln(nid);
-  return bytes_in(name != nullptr ? name : "Unknown");
+  return bytes_in(long_name_or(object, "Unknown"));
 }
 
 Value name_value(const X509_NAME& name, int form, const Failure&) {
@@ -82,7 +80,7 @@ Value integer_value(const ASN1_INTEGER& integer, int form, const Failure& fail) 
     return magnitude;
   }
   if (integer.length == 0) return fail(Reason::internal_error);
-  return bytes_in(integer_text(&integer, form == 1 ? IntegerForm::upper_pairs : IntegerForm::hex_pairs));
+  return bytes_in(magnitude_text(&integer, form == 1 ? IntegerForm::upper_pairs : IntegerForm::hex_pairs));
 }
 
 }  // namespace

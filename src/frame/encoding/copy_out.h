@@ -29,8 +29,8 @@ int X509_ALGOR_print_ex(const X509_ALGOR* algorithm, void* destination, int* len
 int X509_NAME_print_ex(const X509_NAME* name, void* destination, int* length, int form);
 
 /// 0 the magnitude in its fewest big-endian bytes, where zero fails; 1 upper-case hexadecimal pairs, "01A2";
-/// 2 the DER; 3 lower-case pairs between colons, "01:a2". The two texts begin with "-" for a negative
-/// INTEGER, and fail for one without content bytes.
+/// 2 the DER; 3 lower-case pairs between colons, "01:a2". The two texts are of the magnitude, without a sign
+/// as form 0, and fail for an INTEGER without content bytes.
 int ASN1_INTEGER_print_ex(const ASN1_INTEGER* integer, void* destination, int* length, int form);
 
 }  // namespace tarnwell

@@ -137,9 +137,14 @@ const Registry& registry() {
   return instance;
 }
 
-std::string name_or_oid(const char* Entry::*kind, const ASN1_OBJECT* object) {
+/// The name of the kind, or null for what is not registered.
+const char* registered_name(const char* Entry::*kind, const ASN1_OBJECT* object) {
   const Nid nid = OBJ_obj2nid(object);
-  const char* name = nid == Nid::undef ? nullptr : registry()[nid].*kind;
+  return nid == Nid::undef ? nullptr : registry()[nid].*kind;
+}
+
+std::string name_or_oid(const char* Entry::*kind, const ASN1_OBJECT* object) {
+  const char* name = registered_name(kind, object);
   return name != nullptr ? name : dotted_oid(object);
 }
 
@@ -192,5 +197,16 @@ std::string dotted_oid(const ASN1_OBJECT* object) {
 std::string short_name_or_oid(const ASN1_OBJECT* object) { return name_or_oid(&Entry::short_name, object); }
 
 std::string long_name_or_oid(const ASN1_OBJECT* object) { return name_or_oid(&Entry::long_name, object); }
+
+std::string long_name_or(const ASN1_OBJECT* object, const char* fallback) {
+  const char* name = registered_name(&Entry::long_name, object);
+  return name != nullptr ? name : fallback;
+}
+
+std::string algorithm_text(const X509_ALGOR* algorithm, const char* fallback) {
+  const ASN1_OBJECT* object = nullptr;
+  if (algorithm != nullptr) ::X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
+  return long_name_or(object, fallback) + " (" + dotted_oid(object) + ")";
+}
 
 }  // namespace tarnwell

@@ -39,4 +39,12 @@ std::string dotted_oid(const ASN1_OBJECT* object);
 std::string short_name_or_oid(const ASN1_OBJECT* object);
 std::string long_name_or_oid(const ASN1_OBJECT* object);
 
+/// The registered long name or, for an object that has none (null included), `fallback`. NID 0 has the long
+/// name "undefined", which must never stand for an unregistered algorithm.
+std::string long_name_or(const ASN1_OBJECT* object, const char* fallback = "UNKNOWN");
+
+/// "GOST R 34.10-2012 with GOST R 34.11-2012 (256 bit) (1.2.643.7.1.1.3.2)": the long name, or `fallback`,
+/// and the dotted OID; the identifier may be null.
+std::string algorithm_text(const X509_ALGOR* algorithm, const char* fallback = "UNKNOWN");
+
 }  // namespace tarnwell

@@ -196,14 +196,6 @@ std::string type_text(const BIOMETRIC_DATA& value) {
   }
 }
 
-std::string algorithm_text(const X509_ALGOR* identifier) {
-  const ASN1_OBJECT* object = nullptr;
-  if (identifier != nullptr) ::X509_ALGOR_get0(&object, nullptr, nullptr, identifier);
-  const Nid nid = OBJ_obj2nid(object);
-  const char* name = nid != Nid::undef ? OBJ_nid2ln(nid) : nullptr;
-  return std::string{name != nullptr ? name : "Unknown"} + " (" + dotted_oid(object) + ")";
-}
-
 }  // namespace
 
 int i2r_bio_info(const X509V3_EXT_METHOD*, const BIOMETRIC_INFO* list, BIO* out, int indent) {
@@ -213,7 +205,7 @@ int i2r_bio_info(const X509V3_EXT_METHOD*, const BIOMETRIC_INFO* list, BIO* out,
     if (count > 1) write_indented(out, indent, "[" + std::to_string(index + 1) + "]\n");
     write_indented(out, indent, "Biometric Data:\n");
     write_indented(out, indent + 2, "Type: " + type_text(value) + '\n');
-    write_indented(out, indent + 2, "Hash Algorithm: " + algorithm_text(value.hashAlgorithm) + '\n');
+    write_indented(out, indent + 2, "Hash Algorithm: " + algorithm_text(value.hashAlgorithm, "Unknown") + '\n');
     write_indented(out, indent + 2, "Data Hash:\n");
     write_indented(out, indent + 4, hex_pairs(value.hash) + '\n');
     if (value.sourceDataUri != nullptr) {

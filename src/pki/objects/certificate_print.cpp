@@ -23,19 +23,13 @@ BUFFER* printed(const CERT* cert, auto&& print) {
   return nullptr;
 }
 
-std::string long_name(const ASN1_OBJECT* object) {
-  const char* name = OBJ_nid2ln(OBJ_obj2nid(object));
-  return name == nullptr ? "UNKNOWN" : name;
-}
-
 }  // namespace
 
 BUFFER* CERT_print_public_key(const CERT* cert) {
   return printed(cert, [](BIO* stream, const X509& certificate) {
-    const ASN1_OBJECT* algorithm = X509_get_X509_PUBKEY(&certificate)->algor->algorithm;
-    if (!write_text(stream, "Subject Public Key Info:\n" + formatted("%4sPublic Key Algorithm: %s (%s)\n", "",
-                                                                     long_name(algorithm).c_str(),
-                                                                     dotted_oid(algorithm).c_str()))) {
+    const X509_ALGOR* algorithm = X509_get_X509_PUBKEY(&certificate)->algor;
+    if (!write_text(stream, "Subject Public Key Info:\n" + spaces(4) + "Public Key Algorithm: " +
+                                algorithm_text(algorithm) + "\n")) {
       return false;
     }
     const Owned<EVP_PKEY> key{X509_get_pubkey(&certificate)};
@@ -48,7 +42,7 @@ BUFFER* CERT_print_signature(const CERT* cert) {
   return printed(cert, [](BIO* stream, const X509& certificate) {
     const ASN1_BIT_STRING* signature = nullptr;
     X509_get0_signature(&signature, nullptr, &certificate);
-    std::string text = "Signature Algorithm: " + long_name(certificate.cert_info->signature->algorithm);
+    std::string text = "Signature Algorithm: " + long_name_or(certificate.cert_info->signature->algorithm);
     const int length = ::ASN1_STRING_length(signature);
     const uint8_t* bytes = ::ASN1_STRING_get0_data(signature);
     for (int index = 0; index < length; ++index) {

@@ -14,13 +14,6 @@
 namespace tarnwell {
 namespace {
 
-/// "GOST R 34.10-2012 with GOST R 34.11-2012 (256 bit) (1.2.643.7.1.1.3.2)".
-std::string algorithm_text(const X509_ALGOR* algorithm) {
-  const ASN1_OBJECT* object = algorithm == nullptr ? nullptr : algorithm->algorithm;
-  const char* name = OBJ_nid2ln(OBJ_obj2nid(object));
-  return formatted("%s (%s)", name == nullptr ? "UNKNOWN" : name, dotted_oid(object).c_str());
-}
-
 /// "2 (0x1)": the version and the value that stands for it, in 64 bits whatever the build; a value that does
 /// not fit is shown as it is.
 std::string version_text(const ASN1_INTEGER* version) {

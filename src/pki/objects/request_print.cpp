@@ -22,17 +22,6 @@ namespace {
 constexpr int attribute_name_width = 25;
 constexpr size_t signature_bytes_per_line = 18;
 
-std::string long_name(const ASN1_OBJECT* object) {
-  const char* name = OBJ_nid2ln(OBJ_obj2nid(object));
-  return name == nullptr ? "UNKNOWN" : name;
-}
-
-/// "id-tc26-signwithdigest-gost3410-12-256 (1.2.643.7.1.1.3.2)".
-std::string algorithm_text(const X509_ALGOR* algorithm) {
-  const ASN1_OBJECT* object = algorithm == nullptr ? nullptr : algorithm->algorithm;
-  return long_name(object) + " (" + dotted_oid(object) + ")";
-}
-
 /// "1 (0x0)": the version and the value that stands for it, in 64 bits whatever the build; a value that does
 /// not fit is shown in hexadecimal alone.
 std::string version_text(const ASN1_INTEGER* version) {
@@ -186,17 +175,16 @@ int X509_REQ_print(BIO* stream, const X509_REQ* request) {
 
 BUFFER* PKCS10_print_public_key(const PKCS10* record) {
   return printed(record, [](BIO* stream, const X509_REQ& request) {
-    const ASN1_OBJECT* algorithm = X509_REQ_get_X509_PUBKEY(&request)->algor->algorithm;
-    return write_text(stream, "Subject Public Key Info:\n" + formatted("%4sPublic Key Algorithm: %s (%s)\n",
-                                                                       "", long_name(algorithm).c_str(),
-                                                                       dotted_oid(algorithm).c_str())) &&
+    const X509_ALGOR* algorithm = X509_REQ_get_X509_PUBKEY(&request)->algor;
+    return write_text(stream, "Subject Public Key Info:\n" + spaces(4) + "Public Key Algorithm: " +
+                                  algorithm_text(algorithm) + "\n") &&
            print_key(stream, X509_REQ_get_X509_PUBKEY(&request), 0);
   });
 }
 
 BUFFER* PKCS10_print_signature(const PKCS10* record) {
   return printed(record, [](BIO* stream, const X509_REQ& request) {
-    return write_text(stream, "Signature Algorithm: " + long_name(request.sig_alg->algorithm) +
+    return write_text(stream, "Signature Algorithm: " + long_name_or(request.sig_alg->algorithm) +
                                   signature_bytes(request.signature, 4));
   });
 }

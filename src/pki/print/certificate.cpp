@@ -25,15 +25,6 @@ namespace {
 constexpr int shortest_hex_serial = 5;
 constexpr size_t signature_bytes_per_line = 18;
 
-/// "CryptoPro-GostR3411-94-with-GostR3410-2001 (1.2.643.2.2.3)".
-std::string algorithm_text(const X509_ALGOR* algorithm) {
-  const ASN1_OBJECT* object = nullptr;
-  if (algorithm != nullptr) ::X509_ALGOR_get0(&object, nullptr, nullptr, algorithm);
-  const Nid nid = OBJ_obj2nid(object);
-  const char* name = nid == Nid::undef ? nullptr : OBJ_nid2ln(nid);
-  return formatted("%s (%s)", name != nullptr ? name : "UNKNOWN", dotted_oid(object).c_str());
-}
-
 /// The version INTEGER may hold anything in a hostile certificate, so it is shown through BIGNUMs.
 std::string version_text(const ASN1_INTEGER* version) {
   const Owned<ASN1_STRING> zero = make_asn1_string(V_ASN1_INTEGER, {});

@@ -99,6 +99,13 @@ TEST(CopyOut, GivesIntegersInFourForms) {
   EXPECT_EQ(got_hex(ASN1_INTEGER_print_ex, padded.get(), 0), "80");
   EXPECT_EQ(got(ASN1_INTEGER_print_ex, padded.get(), 3), "00:80");
 
+  // -418: the texts hold the magnitude, as form 0 does, and only the DER the sign.
+  const Owned<ASN1_STRING> negative = make_asn1_string(V_ASN1_NEG_INTEGER, from_hex("01a2"));
+  EXPECT_EQ(got_hex(ASN1_INTEGER_print_ex, negative.get(), 0), "01a2");
+  EXPECT_EQ(got(ASN1_INTEGER_print_ex, negative.get(), 1), "01A2");
+  EXPECT_EQ(got_hex(ASN1_INTEGER_print_ex, negative.get(), 2), "0202fe5e");
+  EXPECT_EQ(got(ASN1_INTEGER_print_ex, negative.get(), 3), "01:a2");
+
   const Owned<ASN1_STRING> empty = make_asn1_string(V_ASN1_INTEGER, {});
   for (const int form : {0, 1, 3}) EXPECT_EQ(got(ASN1_INTEGER_print_ex, empty.get(), form), std::nullopt);
   EXPECT_EQ(got_hex(ASN1_INTEGER_print_ex, empty.get(), 2), "020100");

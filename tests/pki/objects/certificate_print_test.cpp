@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "pki/objects/crl.h"
+#include "pki/objects/request_print.h"
 #include "pki/objects/samples.h"
 #include "support/errors.h"
+#include "support/hex.h"
 
 namespace tarnwell {
 namespace {
@@ -62,6 +69,47 @@ TEST(CertificatePrint, ExtensionsOrNothing) {
   const Owned<BUFFER> nothing{CERT_print_extensions(without.get())};
   ASSERT_TRUE(nothing);
   EXPECT_EQ(nothing->length, 0);
+}
+
+TEST(CertificatePrint, AnUnregisteredAlgorithmIsUnknownInEveryText) {
+  // libcrypto calls NID 0 "undefined"; an algorithm without a name must print as unknown instead.
+  const struct {
+    std::string field;
+    std::function<std::vector<std::string>(ByteView)> texts;
+  } cases[] = {
+      {"certificate",
+       [](ByteView der) {
+         const Owned<CERT> cert{CERT_read(der.data(), std::ssize(der))};
+         return std::vector{text_of_buffer(CERT_get(cert.get(), Format::text)),
+                            text_of_buffer(CERT_print_signature(cert.get()))};
+       }},
+      {"crl",
+       [](ByteView der) {
+         const Owned<CRL> crl{CRL_read(der.data(), std::ssize(der))};
+         return std::vector{text_of_buffer(CRL_get(crl.get(), Format::text))};
+       }},
+      {"request",
+       [](ByteView der) {
+         const Owned<PKCS10> request{PKCS10_read(der.data(), std::ssize(der))};
+         return std::vector{text_of_buffer(PKCS10_get(request.get(), Format::text)),
+                            text_of_buffer(PKCS10_print_signature(request.get()))};
+       }},
+  };
+  // D.2's signature algorithm 1.2.643.7.1.1.3.2, wherever it stands, made 1.2.643.7.1.1.3.127.
+  const Bytes oid = from_hex("2a85030701010302");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    Bytes der = sample_bytes(sample::rfc9215_d2, c.field);
+    for (auto at = der.begin(); (at = std::search(at, der.end(), oid.begin(), oid.end())) != der.end();) {
+      at += oid.size() - 1;
+      *at++ = 0x7f;
+    }
+    for (const std::string& text : c.texts(der)) {
+      EXPECT_NE(text.find("Signature Algorithm: UNKNOWN"), std::string::npos) << text;
+      EXPECT_EQ(text.find("undefined"), std::string::npos) << text;
+    }
+    EXPECT_EQ(take_errors(), Errors{});
+  }
 }
 
 TEST(CertificatePrint, FailsWithoutACertificateAndLeavesNoEntry) {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int self_signed_bit = 1 << 18;
 
-TEST(VerifyErrorTexts, AreThoseOfThePartTableAndNumberTheRest) {
+TEST(VerifyErrorTexts, NameEachCodeAndNumberTheRest) {
   const struct {
     long code;
     const char* text;
