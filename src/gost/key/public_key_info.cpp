@@ -111,6 +111,7 @@ EVP_PKEY* X509_PUBKEY_get(const X509_PUBKEY* info) {
 
 int EVP_PKEY_get_keyid(EVP_PKEY* key, const EVP_MD* digest, uint8_t* output, int* length) {
   const Failure fail{Lib::evp, EvpFunction::EVP_PKEY_get_keyid};
+  if (digest == nullptr || output == nullptr) return fail(Lib::evp);
   X509_PUBKEY* made = nullptr;
   if (!X509_PUBKEY_set(&made, key)) return fail(Lib::evp);
   const Owned<X509_PUBKEY> info{made};

@@ -35,7 +35,7 @@ int X509_PUBKEY_set(X509_PUBKEY** slot, EVP_PKEY* key);
 EVP_PKEY* X509_PUBKEY_get(const X509_PUBKEY* info);
 
 /// The digest of the key's subjectPublicKey (RFC 5280, 4.2.1.2), in the byte order of the digest record.
-/// `length` may be null.
+/// `length` may be null; key, digest and output may not.
 int EVP_PKEY_get_keyid(EVP_PKEY* key, const EVP_MD* digest, uint8_t* output, int* length);
 
 /// That digest with `EVP_rus_hash`, and so REVERSED.

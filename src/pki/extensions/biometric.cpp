@@ -205,7 +205,8 @@ int i2r_bio_info(const X509V3_EXT_METHOD*, const BIOMETRIC_INFO* list, BIO* out,
     if (count > 1) write_indented(out, indent, "[" + std::to_string(index + 1) + "]\n");
     write_indented(out, indent, "Biometric Data:\n");
     write_indented(out, indent + 2, "Type: " + type_text(value) + '\n');
-    write_indented(out, indent + 2, "Hash Algorithm: " + algorithm_text(value.hashAlgorithm, "Unknown") + '\n');
+    write_indented(out, indent + 2,
+                   "Hash Algorithm: " + algorithm_text(value.hashAlgorithm, "Unknown") + '\n');
     write_indented(out, indent + 2, "Data Hash:\n");
     write_indented(out, indent + 4, hex_pairs(value.hash) + '\n');
     if (value.sourceDataUri != nullptr) {

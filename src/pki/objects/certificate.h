@@ -89,9 +89,9 @@ CERT* CERT_split(X509* certificate, int unused);
 X509* CERT_read_bio(Format format, BIO* stream);
 
 /// A certificate from `length` bytes of DER, PEM or, with `Format::detect`, any of those and bare base64.
-/// Detection clears the thread's error queue after each failed form, so a failure leaves only the entries of
-/// the last. An encrypted PEM block always fails: no password is asked for. `split_argument` goes to the
-/// split.
+/// Detection clears the thread's error queue after each form that does not read, the last included, so a
+/// failure leaves only the split's entries, if any, and this function's own. An encrypted PEM block always
+/// fails: no password is asked for. `split_argument` goes to the split.
 CERT* CERT_read_buffer(Format format, const void* bytes, int length, int split_argument);
 
 /// `CERT_read_buffer` with `Format::detect`.

@@ -30,13 +30,13 @@ const CERT* held_certificate(const CERT_CTX& ctx) {
 
 template <class Result>
 Result with_certificate(CERT_CTX* ctx, Result failed, auto&& body) {
-  return get_locked(ctx, fail_getting, failed, held_certificate,
-                    [&](const CERT& cert) { return body(cert, *cert.certificate); });
+  return get_locked<true>(ctx, fail_getting, failed, held_certificate,
+                          [&](const CERT& cert) { return body(cert, *cert.certificate); });
 }
 
 int get_out(CERT_CTX* ctx, const int* length, auto&& body) {
-  return get_out_locked(ctx, length, fail_getting, held_certificate,
-                        [&](const CERT& cert) { return body(cert, *cert.certificate); });
+  return get_out_locked<true>(ctx, length, fail_getting, held_certificate,
+                              [&](const CERT& cert) { return body(cert, *cert.certificate); });
 }
 
 /// A text getter: the text, for the caller to free, or null.

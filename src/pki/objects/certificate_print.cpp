@@ -28,8 +28,8 @@ BUFFER* printed(const CERT* cert, auto&& print) {
 BUFFER* CERT_print_public_key(const CERT* cert) {
   return printed(cert, [](BIO* stream, const X509& certificate) {
     const X509_ALGOR* algorithm = X509_get_X509_PUBKEY(&certificate)->algor;
-    if (!write_text(stream, "Subject Public Key Info:\n" + spaces(4) + "Public Key Algorithm: " +
-                                algorithm_text(algorithm) + "\n")) {
+    if (!write_text(stream, "Subject Public Key Info:\n" + spaces(4) +
+                                "Public Key Algorithm: " + algorithm_text(algorithm) + "\n")) {
       return false;
     }
     const Owned<EVP_PKEY> key{X509_get_pubkey(&certificate)};

@@ -20,7 +20,9 @@ int pkcs11_certificate_read(CERT_CTX* ctx);
 
 /// Stores the context's certificate, as `CERT_get` encodes it in `format`, under the path's id, with the
 /// label "Certificate", its subject name and the context's category (none for 0). Only then are the
-/// certificates that had the id destroyed, so a failure leaves the token as it was. Other programs expect
+/// certificates that had the id destroyed, so a failure to store leaves the token as it was. PKCS #11 has no
+/// transactions: they go one by one, and when a later one cannot be destroyed the earlier are already gone
+/// and the new one is destroyed too, which can leave the id without a certificate. Other programs expect
 /// `Format::der`.
 int pkcs11_certificate_write(CERT_CTX* ctx, Format format);
 

@@ -13,13 +13,23 @@
 
 namespace tarnwell {
 
-/// `body(held)` under the context's lock, where `held` is what `held_of` finds in the context. A null
-/// context, or one that holds nothing, gives `failed` with (`fail`, 12); a `body` that gives `failed` is
-/// closed with (`fail`, 66).
-template <class Result, class Context, class Held>
+/// The entries of a refused argument: (`fail`, 12), and (`fail`, 66) after it when `closes_all`.
+template <bool closes_all>
+auto refuse(const Failure& fail) {
+  if constexpr (closes_all) {
+    return fail(Reason::internal_error, Lib::cadb);
+  } else {
+    return fail(Reason::internal_error);
+  }
+}
+
+/// `body(held)` under the context's lock, where `held` is what `held_of` finds in the context. A context
+/// that holds nothing gives `failed` with (`fail`, 12) and (`fail`, 66), and a `body` that gives `failed` is
+/// closed with (`fail`, 66). A null context gives (`fail`, 12) alone, or closed too when `closes_all`.
+template <bool closes_all = false, class Result, class Context, class Held>
 Result get_locked(Context* ctx, const Failure& fail, Result failed, const Held* (*held_of)(const Context&),
                   auto&& body) {
-  if (ctx == nullptr) return fail(Reason::internal_error).returning(failed);
+  if (ctx == nullptr) return refuse<closes_all>(fail).returning(failed);
   Result result = failed;
   {
     const std::scoped_lock lock{ctx->lock};
@@ -31,12 +41,12 @@ Result get_locked(Context* ctx, const Failure& fail, Result failed, const Held* 
   return result;
 }
 
-/// The same for a copy-out getter, which needs the length too.
-template <class Context, class Held>
+/// The same for a copy-out getter, which needs the length too; a null one fails as a null context does.
+template <bool closes_all = false, class Context, class Held>
 int get_out_locked(Context* ctx, const int* length, const Failure& fail,
                    const Held* (*held_of)(const Context&), auto&& body) {
-  if (length == nullptr) return fail(Reason::internal_error);
-  return get_locked(ctx, fail, 0, held_of, body);
+  if (length == nullptr) return refuse<closes_all>(fail).returning(0);
+  return get_locked<closes_all>(ctx, fail, 0, held_of, body);
 }
 
 /// A caller's copy of the text, to be freed with `CADB_free`; null for none.

@@ -176,8 +176,8 @@ int X509_REQ_print(BIO* stream, const X509_REQ* request) {
 BUFFER* PKCS10_print_public_key(const PKCS10* record) {
   return printed(record, [](BIO* stream, const X509_REQ& request) {
     const X509_ALGOR* algorithm = X509_REQ_get_X509_PUBKEY(&request)->algor;
-    return write_text(stream, "Subject Public Key Info:\n" + spaces(4) + "Public Key Algorithm: " +
-                                  algorithm_text(algorithm) + "\n") &&
+    return write_text(stream, "Subject Public Key Info:\n" + spaces(4) +
+                                  "Public Key Algorithm: " + algorithm_text(algorithm) + "\n") &&
            print_key(stream, X509_REQ_get_X509_PUBKEY(&request), 0);
   });
 }

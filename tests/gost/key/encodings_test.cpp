@@ -366,6 +366,11 @@ TEST(KeyEncodings, TheKeyIdIsTheDigestOfThePublicValue) {
   uint8_t id[20];
   ASSERT_EQ(EVP_PKEY_get_keyid(key.get(), EVP_sha1(), id, nullptr), 1);
   EXPECT_EQ(to_hex(id), openssl("sha1 -binary", public_value(key)));
+
+  int length = 0;
+  EXPECT_EQ(EVP_PKEY_get_keyid(key.get(), EVP_sha1(), nullptr, &length), 0);
+  EXPECT_EQ(EVP_PKEY_get_keyid(key.get(), nullptr, id, &length), 0);
+  EXPECT_EQ(take_errors(), (Errors{{6, 123, 6}, {6, 123, 6}}));
 }
 
 TEST(KeyEncodings, TheOwnPrivateFormsServeFourTypesAndAFailureChangesNothing) {

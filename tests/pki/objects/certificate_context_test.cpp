@@ -134,9 +134,12 @@ TEST(CertificateContext, CopyOutGettersAskForTheSizeAndRefuseTooLittleRoom) {
     EXPECT_EQ(area.back(), 0xEE);  // No zero byte is added.
 
     EXPECT_EQ(getter(ctx.get(), area.data(), nullptr), 0);
+    EXPECT_EQ(getter(nullptr, area.data(), &length), 0);
     const Owned<CERT_CTX> empty{CERT_CTX_new()};
     EXPECT_EQ(getter(empty.get(), area.data(), &length), 0);
-    EXPECT_EQ(take_errors(), (Errors{{66, 344, 12}, {66, 344, 12}, {66, 344, 66}}));
+    EXPECT_EQ(
+        take_errors(),
+        (Errors{{66, 344, 12}, {66, 344, 66}, {66, 344, 12}, {66, 344, 66}, {66, 344, 12}, {66, 344, 66}}));
   }
   int length = 0;
   EXPECT_EQ(CERT_CTX_get_not_before_ex(ctx.get(), nullptr, &length, 1), 1);

@@ -85,7 +85,7 @@ TEST_F(TokenCertificates, WriteMakesTheCertificateObjectOfPkcs11) {
 
 TEST_F(TokenCertificates, WriteReplacesEveryCertificateWithTheIdAndNothingElse) {
   store(bytes_of("ca"), rfc4491, 2);
-  store(from_hex("6361"), rfc4491);  // Found by "6361" too, which is how "ca" spelt in hexadecimal is listed.
+  store(bytes_of("ca"), rfc4491);  // A second certificate under the same id: both go.
   store(bytes_of("other"), rfc4491);
   import_key_pair("ca", token_answers().front());
 
