@@ -219,6 +219,58 @@
 #undef sk_X509_LOOKUP_deep_copy
 #undef sk_X509_LOOKUP_set_cmp_func
 
+// libcrypto's stacks of its PKCS #7 signer and recipient infos; ours are messages/'s.
+#undef sk_PKCS7_RECIP_INFO_deep_copy
+#undef sk_PKCS7_RECIP_INFO_delete
+#undef sk_PKCS7_RECIP_INFO_delete_ptr
+#undef sk_PKCS7_RECIP_INFO_dup
+#undef sk_PKCS7_RECIP_INFO_find
+#undef sk_PKCS7_RECIP_INFO_find_all
+#undef sk_PKCS7_RECIP_INFO_find_ex
+#undef sk_PKCS7_RECIP_INFO_free
+#undef sk_PKCS7_RECIP_INFO_insert
+#undef sk_PKCS7_RECIP_INFO_is_sorted
+#undef sk_PKCS7_RECIP_INFO_new
+#undef sk_PKCS7_RECIP_INFO_new_null
+#undef sk_PKCS7_RECIP_INFO_new_reserve
+#undef sk_PKCS7_RECIP_INFO_num
+#undef sk_PKCS7_RECIP_INFO_pop
+#undef sk_PKCS7_RECIP_INFO_pop_free
+#undef sk_PKCS7_RECIP_INFO_push
+#undef sk_PKCS7_RECIP_INFO_reserve
+#undef sk_PKCS7_RECIP_INFO_set
+#undef sk_PKCS7_RECIP_INFO_set_cmp_func
+#undef sk_PKCS7_RECIP_INFO_shift
+#undef sk_PKCS7_RECIP_INFO_sort
+#undef sk_PKCS7_RECIP_INFO_unshift
+#undef sk_PKCS7_RECIP_INFO_value
+#undef sk_PKCS7_RECIP_INFO_zero
+#undef sk_PKCS7_SIGNER_INFO_deep_copy
+#undef sk_PKCS7_SIGNER_INFO_delete
+#undef sk_PKCS7_SIGNER_INFO_delete_ptr
+#undef sk_PKCS7_SIGNER_INFO_dup
+#undef sk_PKCS7_SIGNER_INFO_find
+#undef sk_PKCS7_SIGNER_INFO_find_all
+#undef sk_PKCS7_SIGNER_INFO_find_ex
+#undef sk_PKCS7_SIGNER_INFO_free
+#undef sk_PKCS7_SIGNER_INFO_insert
+#undef sk_PKCS7_SIGNER_INFO_is_sorted
+#undef sk_PKCS7_SIGNER_INFO_new
+#undef sk_PKCS7_SIGNER_INFO_new_null
+#undef sk_PKCS7_SIGNER_INFO_new_reserve
+#undef sk_PKCS7_SIGNER_INFO_num
+#undef sk_PKCS7_SIGNER_INFO_pop
+#undef sk_PKCS7_SIGNER_INFO_pop_free
+#undef sk_PKCS7_SIGNER_INFO_push
+#undef sk_PKCS7_SIGNER_INFO_reserve
+#undef sk_PKCS7_SIGNER_INFO_set
+#undef sk_PKCS7_SIGNER_INFO_set_cmp_func
+#undef sk_PKCS7_SIGNER_INFO_shift
+#undef sk_PKCS7_SIGNER_INFO_sort
+#undef sk_PKCS7_SIGNER_INFO_unshift
+#undef sk_PKCS7_SIGNER_INFO_value
+#undef sk_PKCS7_SIGNER_INFO_zero
+
 // libcrypto's stack of POLICY_MAPPING, which x509v3.h declares; ours is pki/extensions/policy_mappings.h's.
 #undef sk_POLICY_MAPPING_num
 #undef sk_POLICY_MAPPING_value
@@ -325,6 +377,7 @@ TARNWELL_OWNED(BN_CTX, ::BN_CTX_free);
 TARNWELL_OWNED(BN_MONT_CTX, ::BN_MONT_CTX_free);
 TARNWELL_OWNED(DSA, ::DSA_free);
 TARNWELL_OWNED(::EVP_CIPHER_CTX, ::EVP_CIPHER_CTX_free);
+TARNWELL_OWNED(EVP_ENCODE_CTX, ::EVP_ENCODE_CTX_free);
 TARNWELL_OWNED(::EVP_MD_CTX, ::EVP_MD_CTX_free);
 TARNWELL_OWNED(RSA, ::RSA_free);
 TARNWELL_OWNED(X509_ALGOR, ::X509_ALGOR_free);
