@@ -38,11 +38,14 @@ std::string pairs(ByteView bytes, bool upper_case, std::string_view separator) {
 std::string magnitude_text(ByteView magnitude, IntegerForm form) {
   switch (form) {
     case IntegerForm::decimal: return text_of_number(::BN_bn2dec(number_from_be(magnitude).get()));
-    case IntegerForm::hex_number: {
+    case IntegerForm::hex_number:
+    case IntegerForm::upper_hex: {
       std::string digits = text_of_number(::BN_bn2hex(number_from_be(magnitude).get()));
       digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
-      std::ranges::transform(digits, digits.begin(),
-                             [](char c) { return c >= 'A' && c <= 'F' ? c + 32 : c; });
+      if (form == IntegerForm::hex_number) {
+        std::ranges::transform(digits, digits.begin(),
+                               [](char c) { return c >= 'A' && c <= 'F' ? c + 32 : c; });
+      }
       return "0x" + digits;
     }
     case IntegerForm::hex_pairs: return pairs(magnitude, false, ":");
@@ -70,6 +73,20 @@ std::string integer_text(const ASN1_INTEGER* integer, IntegerForm form) {
 
 std::string magnitude_text(const ASN1_INTEGER* integer, IntegerForm form) {
   return integer == nullptr ? std::string{} : magnitude_text(bytes_of(*integer), form);
+}
+
+std::string version_text(const ASN1_INTEGER* version, IntegerForm hex) {
+  const Owned<ASN1_STRING> zero = make_asn1_string(V_ASN1_INTEGER, {});
+  const ASN1_INTEGER* value = version != nullptr ? version : zero.get();
+  const LibcryptoErrorScope scope;
+  const Owned<BIGNUM> shown{allocated(::ASN1_INTEGER_to_BN(value, nullptr))};
+  completed(::BN_add_word(shown.get(), 1));
+  return text_of_number(::BN_bn2dec(shown.get())) + " (" + integer_text(value, hex) + ')';
+}
+
+std::string signature_lines(const ASN1_BIT_STRING* signature, int indent) {
+  constexpr size_t bytes_per_line = 18;
+  return hex_lines(signature != nullptr ? bytes_of(*signature) : ByteView{}, bytes_per_line, indent);
 }
 
 int BIO_print_ASN1_INTEGER(BIO* stream, const ASN1_INTEGER* integer) {

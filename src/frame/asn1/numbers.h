@@ -16,6 +16,7 @@ namespace tarnwell {
 enum class IntegerForm {
   decimal,      ///< "-418"
   hex_number,   ///< "-0x1a2"
+  upper_hex,    ///< "-0x1A2"
   hex_pairs,    ///< "-01:a2", one pair a content byte
   upper_pairs,  ///< "-01A2"
 };
@@ -27,6 +28,15 @@ std::string integer_text(const ASN1_INTEGER* integer, IntegerForm form);
 
 /// The same without the sign: the magnitude alone.
 std::string magnitude_text(const ASN1_INTEGER* integer, IntegerForm form);
+
+/// An X.509 version as the printers show it, "3 (0x2)": the version that the value stands for, counted from
+/// v1 = 0, then the value in `hex` form. Any value, negative or beyond 64 bits, is shown whole and the same
+/// in every build; null is v1's 0, as the DEFAULT of a certificate or CRL.
+std::string version_text(const ASN1_INTEGER* version, IntegerForm hex = IntegerForm::hex_number);
+
+/// The bytes of a signature as the printers dump them, `hex_lines` (frame/encoding/printout.h) 18 a line; a
+/// null one has none.
+std::string signature_lines(const ASN1_BIT_STRING* signature, int indent);
 
 /// Writes the hexadecimal pairs, without a line end; 1, or 0 for null or a failed write.
 int BIO_print_ASN1_INTEGER(BIO* stream, const ASN1_INTEGER* integer);

@@ -14,6 +14,10 @@
 namespace tarnwell {
 namespace {
 
+/// The dotted text of an algorithm's OID is cut to this many characters, so that with a zero after it it fits
+/// the 256 bytes that callers set aside for it.
+constexpr size_t max_dotted_oid = 255;
+
 /// The value of a getter; none when it cannot be made.
 using Value = std::optional<SecretBytes>;
 
@@ -57,7 +61,11 @@ Value algorithm_value(const X509_ALGOR& algorithm, int form, const Failure&) {
   if (form == 2) return der(::i2d_X509_ALGOR, algorithm);
   const ASN1_OBJECT* object = nullptr;
   ::X509_ALGOR_get0(&object, nullptr, nullptr, &algorithm);
-  if (form == 0) return bytes_in(dotted_oid(object));
+  if (form == 0) {
+    std::string text = dotted_oid(object);
+    text.resize(std::min(text.size(), max_dotted_oid));
+    return bytes_in(text);
+  }
   return bytes_in(long_name_or(object, "Unknown"));
 }
 

@@ -21,8 +21,8 @@ int copy_out(ByteView value, void* destination, int* length, CadbFunction functi
 /// `tm` as `ASN1_TIME_to_tm` fills it, all `sizeof(tm)` bytes; 2 the DER.
 int ASN1_TIME_print_ex(const ASN1_TIME* time, void* destination, int* length, int form);
 
-/// 0 the OID in dotted numbers; 1 the long name, or "Unknown" for an object that has none; 2 the DER of
-/// the whole AlgorithmIdentifier.
+/// 0 the OID in dotted numbers, its first 255 characters; 1 the long name, or "Unknown" for an object that
+/// has none; 2 the DER of the whole AlgorithmIdentifier.
 int X509_ALGOR_print_ex(const X509_ALGOR* algorithm, void* destination, int* length, int form);
 
 /// 0 the text of `X509_NAME_print`, 1 the line of `X509_NAME_oneline`, 2 the DER.

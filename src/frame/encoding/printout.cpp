@@ -23,6 +23,15 @@ std::string formatted(const char* format, ...) {
 
 std::string spaces(int count) { return std::string(std::max(count, 0), ' '); }
 
+std::string hex_lines(ByteView bytes, size_t per_line, int indent) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % per_line == 0) text += '\n' + spaces(indent);
+    text += formatted("%02x%s", bytes[i], i + 1 < bytes.size() ? ":" : "");
+  }
+  return text + '\n';
+}
+
 bool write_text(BIO* stream, std::string_view text) {
   if (stream == nullptr || text.size() > INT_MAX) return false;
   if (text.empty()) return true;

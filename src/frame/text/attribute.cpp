@@ -54,6 +54,8 @@ Owned<ATTRIBUTE> joined_node(Nid nid, int type, const Stack<ASN1_STRING>& string
 
 Owned<ATTRIBUTE> entry_node(const X509_NAME_ENTRY* entry, Symset set) {
   const ASN1_STRING& value = *::X509_NAME_ENTRY_get_data(entry);
+  // Nothing to convert, so no set to refuse.
+  if (value.length == 0) return make_node(OBJ_obj2nid(::X509_NAME_ENTRY_get_object(entry)), value.type);
   const Owned<Stack<ASN1_STRING>> strings = lines_of(entry);  // Copies.
   if (value.type == V_ASN1_UNIVERSALSTRING) narrow(*strings->items.front());
   return joined_node(OBJ_obj2nid(::X509_NAME_ENTRY_get_object(entry)), value.type, *strings, set);

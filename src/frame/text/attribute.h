@@ -44,7 +44,8 @@ ATTRIBUTE* ATTRIBUTE_add(ATTRIBUTE** head, Nid nid, const char* value, int type)
 // empty result; only the error queue tells it from a failure.
 
 /// One node per entry, in order. A postal address gives one node, its lines joined without a separator and
-/// its type that of the last line. An empty value gives a node with empty text. Null for a null name.
+/// its type that of the last line. An empty value gives a node with empty text, in any set. Null for a null
+/// name.
 ATTRIBUTE* X509_NAME_split(const X509_NAME* name);
 
 /// One node per attribute, for its first value, in order. Values without data make no node, nor do BOOLEAN,

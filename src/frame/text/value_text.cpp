@@ -36,11 +36,12 @@ Owned<BUFFER> hex_text(ByteView value) {
 
 Owned<BUFFER> value_text(int type, ByteView value, Symset set) {
   const Failure fail{Lib::x509, X509Function::X509_NAME_print};
-  if (value.empty()) return make_buffer(ByteView{});
   if (!is_text_type(type)) return hex_text(value);
 
+  // The set is refused before the text is looked at, so an empty value fails in UCS-2 as any other.
   Converter* const convert = converter_to(set);
   if (convert == nullptr) return fail(Reason::internal_error);
+  if (value.empty()) return make_buffer(ByteView{});
   const Owned<BUFFER> ansi{ASN1_STRING_decode_value(value.data(), value.size(), type)};
   if (!ansi) return fail(Reason::internal_error);
   if (ansi->length == 0) return make_buffer(ByteView{});

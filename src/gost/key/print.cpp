@@ -22,12 +22,7 @@ constexpr size_t bytes_per_line = 15;
 /// The label, then the bytes 15 a line below it, each line `byte_indent` further in.
 std::string byte_lines(int indent, const std::string& label, ByteView bytes) {
   indent = std::clamp(indent, 0, max_indent);
-  std::string text = spaces(indent) + label;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % bytes_per_line == 0) text += '\n' + spaces(indent + byte_indent);
-    text += formatted("%02x%s", bytes[i], i + 1 < bytes.size() ? ":" : "");
-  }
-  return text + '\n';
+  return spaces(indent) + label + hex_lines(bytes, bytes_per_line, indent + byte_indent);
 }
 
 std::string size_label(const char* label, const BIGNUM* number) {

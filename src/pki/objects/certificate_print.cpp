@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/asn1/numbers.h"
 #include "frame/encoding/printout.h"
 #include "frame/encoding/stream.h"
 #include "frame/error/mark.h"
@@ -42,14 +43,9 @@ BUFFER* CERT_print_signature(const CERT* cert) {
   return printed(cert, [](BIO* stream, const X509& certificate) {
     const ASN1_BIT_STRING* signature = nullptr;
     X509_get0_signature(&signature, nullptr, &certificate);
-    std::string text = "Signature Algorithm: " + long_name_or(certificate.cert_info->signature->algorithm);
-    const int length = ::ASN1_STRING_length(signature);
-    const uint8_t* bytes = ::ASN1_STRING_get0_data(signature);
-    for (int index = 0; index < length; ++index) {
-      if (index % 18 == 0) text += "\n" + spaces(4);
-      text += formatted("%02x%s", bytes[index], index + 1 == length ? "" : ":");
-    }
-    return write_text(stream, text + "\n");
+    return write_text(stream,
+                      "Signature Algorithm: " + long_name_or(certificate.cert_info->signature->algorithm) +
+                          signature_lines(signature, 4));
   });
 }
 

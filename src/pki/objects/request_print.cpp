@@ -3,7 +3,6 @@
 // `openssl req -text` is written here afresh.
 #include "pki/objects/request_print.h"
 
-#include <cinttypes>
 #include <string>
 
 #include "frame/asn1/numbers.h"
@@ -20,19 +19,6 @@ namespace {
 
 /// OpenSSL pads an attribute's name to this width before the colon.
 constexpr int attribute_name_width = 25;
-constexpr size_t signature_bytes_per_line = 18;
-
-/// "1 (0x0)": the version and the value that stands for it, in 64 bits whatever the build; a value that does
-/// not fit is shown in hexadecimal alone.
-std::string version_text(const ASN1_INTEGER* version) {
-  const LibcryptoErrorScope scope;
-  int64_t value = 0;
-  if (version != nullptr &&
-      (::ASN1_INTEGER_get_int64(&value, version) != 1 || value < 0 || value == INT64_MAX)) {
-    return "(" + integer_text(version, IntegerForm::hex_number) + ")";
-  }
-  return formatted("%" PRId64 " (0x%" PRIx64 ")", value + 1, static_cast<uint64_t>(value));
-}
 
 /// Every line of `text` after `indent` more spaces.
 std::string indented(std::string_view text, int indent) {
@@ -135,17 +121,6 @@ bool print_attributes(BIO* stream, const X509_REQ_INFO& info) {
   return true;
 }
 
-/// The signature's bytes, eighteen a line, each line after a line end and `indent` spaces; then a line end.
-std::string signature_bytes(const ASN1_BIT_STRING* signature, int indent) {
-  const ByteView bytes = signature == nullptr ? ByteView{} : bytes_of(*signature);
-  std::string text;
-  for (size_t index = 0; index < bytes.size(); ++index) {
-    if (index % signature_bytes_per_line == 0) text += "\n" + spaces(indent);
-    text += formatted("%02x%s", bytes[index], index + 1 == bytes.size() ? "" : ":");
-  }
-  return text + "\n";
-}
-
 /// What `print` writes into a memory stream, or null with the queue as it was.
 BUFFER* printed(const PKCS10* record, auto&& print) {
   const ErrorMark mark;
@@ -170,7 +145,7 @@ int X509_REQ_print(BIO* stream, const X509_REQ* request) {
                                 algorithm_text(info.pubkey->algor) + "\n") &&
          print_key(stream, info.pubkey, 8) && print_attributes(stream, info) &&
          write_text(stream, "    Signature Algorithm: " + algorithm_text(request->sig_alg) +
-                                "\n    Signature Value:" + signature_bytes(request->signature, 8));
+                                "\n    Signature Value:" + signature_lines(request->signature, 8));
 }
 
 BUFFER* PKCS10_print_public_key(const PKCS10* record) {
@@ -185,7 +160,7 @@ BUFFER* PKCS10_print_public_key(const PKCS10* record) {
 BUFFER* PKCS10_print_signature(const PKCS10* record) {
   return printed(record, [](BIO* stream, const X509_REQ& request) {
     return write_text(stream, "Signature Algorithm: " + long_name_or(request.sig_alg->algorithm) +
-                                  signature_bytes(request.signature, 4));
+                                  signature_lines(request.signature, 4));
   });
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "frame/asn1/numbers.h"
-#include "frame/asn1/string.h"
 #include "frame/encoding/printout.h"
 #include "frame/encoding/stream.h"
 #include "frame/error/codes/x509.h"
@@ -15,7 +14,6 @@
 #include "frame/text/name_print.h"
 #include "frame/time/print.h"
 #include "gost/key/print.h"
-#include "ossl/number.h"
 #include "pki/print/extension.h"
 
 namespace tarnwell {
@@ -23,18 +21,6 @@ namespace {
 
 /// A serial of fewer octets is shown as a number too.
 constexpr int shortest_hex_serial = 5;
-constexpr size_t signature_bytes_per_line = 18;
-
-/// The version INTEGER may hold anything in a hostile certificate, so it is shown through BIGNUMs.
-std::string version_text(const ASN1_INTEGER* version) {
-  const Owned<ASN1_STRING> zero = make_asn1_string(V_ASN1_INTEGER, {});
-  const ASN1_INTEGER* raw = version != nullptr ? version : zero.get();
-  const Owned<BIGNUM> number{allocated(::ASN1_INTEGER_to_BN(raw, nullptr))};
-  completed(::BN_add_word(number.get(), 1));
-  const Owned<ASN1_STRING> shown{allocated(::BN_to_ASN1_INTEGER(number.get(), nullptr))};
-  return formatted("%8sVersion: %s (%s)\n", "", integer_text(shown.get(), IntegerForm::decimal).c_str(),
-                   integer_text(raw, IntegerForm::hex_number).c_str());
-}
 
 std::string serial_text(const ASN1_INTEGER* serial) {
   std::string text = "        Serial Number:";
@@ -89,15 +75,10 @@ std::string signature_text(const X509& certificate) {
   const ASN1_BIT_STRING* signature = nullptr;
   const X509_ALGOR* algorithm = nullptr;
   X509_get0_signature(&signature, &algorithm, &certificate);
-  std::string text = spaces(4) + "Signature Algorithm: " + algorithm_text(algorithm);
-  const ByteView bytes = signature != nullptr ? bytes_of(*signature) : ByteView{};
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % signature_bytes_per_line == 0) text += '\n' + spaces(8);
-    text += formatted("%02x%s", bytes[i], i + 1 < bytes.size() ? ":" : "");
-  }
-  return text + '\n';
+  return spaces(4) + "Signature Algorithm: " + algorithm_text(algorithm) + signature_lines(signature, 8);
 }
 
+/// libcrypto's printer, too, writes this and goes on with the certificate.
 std::string time_or_bad(const ASN1_TIME* time) { return time_text(time).value_or("Bad time value"); }
 
 }  // namespace
@@ -114,7 +95,8 @@ int X509_print(BIO* stream, const X509* certificate) {
   if (!issuer || !subject || !extensions || key.empty()) return fail(Lib::x509);
 
   const std::string text =
-      "Certificate:\n    Data:\n" + version_text(info.version) + serial_text(info.serialNumber) +
+      "Certificate:\n    Data:\n        Version: " + version_text(info.version) + '\n' +
+      serial_text(info.serialNumber) +
       formatted("%8sSignature Algorithm: %s\n", "", algorithm_text(info.signature).c_str()) +
       "        Issuer: " + *issuer +
       "\n        Validity\n            Not Before: " + time_or_bad(X509_get0_notBefore(certificate)) +

@@ -10,8 +10,9 @@ namespace tarnwell {
 
 /// Version, serial (in decimal and hexadecimal when it has fewer than five bytes, else as hexadecimal
 /// pairs), signature algorithm, issuer, validity, subject, key, extensions and signature, in lines indented
-/// by fours. A key that cannot be decoded is "Unable to load Public Key", followed by the error queue. 1,
-/// or 0 with an entry where a name cannot be written in the output character set or a write fails.
+/// by fours. A key that cannot be decoded is "Unable to load Public Key", followed by the error queue, and a
+/// time that cannot be read "Bad time value"; the printout goes on after both, as libcrypto's does. 1, or 0
+/// with an entry where a name cannot be written in the output character set or a write fails.
 int X509_print(BIO* stream, const X509* certificate);
 
 /// The same into the file.

@@ -121,6 +121,25 @@ TEST(CopyOut, GivesAlgorithmsTimesAndNames) {
   EXPECT_EQ(got_hex(X509_ALGOR_print_ex, gost.get(), 2), "300806062a8503020203");
   EXPECT_EQ(got(X509_ALGOR_print_ex, algorithm("1.2.3.4").get(), 1), "Unknown");
 
+  // The dotted text is cut after 255 characters; the DER keeps the whole OID, one content byte an arc here.
+  std::string ones = "1.2";
+  for (int arc = 0; arc < 126; ++arc) ones += ".1";
+  const struct {
+    std::string oid;
+    std::string text;
+    size_t der_length;  // 30 81 xx, then 06 and the length of the content bytes.
+  } long_oids[] = {
+      {ones.substr(0, 253), ones.substr(0, 253), 3 + 2 + 126},
+      {ones, ones, 3 + 2 + 127},
+      {ones + "1", ones, 3 + 2 + 127},
+      {ones + "1.2.3", ones, 3 + 3 + 129},
+  };
+  for (const auto& c : long_oids) {
+    const Owned<X509_ALGOR> made = algorithm(c.oid.c_str());
+    EXPECT_EQ(got(X509_ALGOR_print_ex, made.get(), 0), c.text) << c.oid.size();
+    EXPECT_EQ(got(X509_ALGOR_print_ex, made.get(), 2).value_or("").size(), c.der_length) << c.oid.size();
+  }
+
   const Owned<ASN1_STRING> time = make_asn1_string(V_ASN1_UTCTIME, bytes_of("490101000000Z"));
   EXPECT_EQ(got(ASN1_TIME_print_ex, time.get(), 0), "Jan  1 00:00:00 2049 GMT");
   tm record{};

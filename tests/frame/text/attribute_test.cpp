@@ -281,6 +281,26 @@ value = FORMAT:UTF8,UTF8String:中
     EXPECT_EQ(take_errors(), errors);
   }
 
+  // What needs no conversion splits in UCS-2 too: an entry without data, and a value that is no text.
+  const Owned<X509_NAME> unconverted = name_of(generated(R"(asn1 = SEQUENCE:name
+[name]
+1 = SET:empty
+2 = SET:bits
+[empty]
+1 = SEQUENCE:empty_entry
+[empty_entry]
+type = OID:organizationName
+value = UTF8String:
+[bits]
+1 = SEQUENCE:bits_entry
+[bits_entry]
+type = OID:title
+value = FORMAT:HEX,BITSTRING:0AFF
+)"));
+  const SymsetScope sets{SYMSET_KOI8, SYMSET_UNICODE};
+  const Owned<ATTRIBUTE> split{X509_NAME_split(unconverted.get())};
+  EXPECT_EQ(nodes_of(split.get()), (Nodes{{17, "", 0, 12}, {106, "0A FF ", 6, 3}}));
+
   const Owned<X509_NAME> empty{::X509_NAME_new()};
   EXPECT_EQ(X509_NAME_split(empty.get()), nullptr);
   EXPECT_EQ(X509_NAME_split(nullptr), nullptr);

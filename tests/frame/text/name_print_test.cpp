@@ -61,10 +61,11 @@ TEST(ValuePrint, ConvertsTextAndShowsOtherTypesInHex) {
       {V_ASN1_BMPSTRING, "\x04\x18"sv, SYMSET_ANSI, "\xC8"},
       {V_ASN1_PRINTABLESTRING, "", SYMSET_UTF8, ""},
       {V_ASN1_PRINTABLESTRING, "RU", SYMSET_UNICODE, "(failed)"},
+      {V_ASN1_PRINTABLESTRING, "", SYMSET_UNICODE, "(failed)"},
       {V_ASN1_UTF8STRING, "\xE4\xB8\xAD", SYMSET_UTF8, "(failed)"},
   };
   for (const auto& [type, value, set, text] : cases) EXPECT_EQ(written(type, value, set), text) << value;
-  EXPECT_EQ(take_errors(), (Errors{{11, 117, 12}, {11, 137, 12}, {11, 117, 12}}));
+  EXPECT_EQ(take_errors(), (Errors{{11, 117, 12}, {11, 117, 12}, {11, 137, 12}, {11, 117, 12}}));
 
   // The plain form takes the process's output set.
   const SymsetScope sets{SYMSET_KOI8, SYMSET_OEM};

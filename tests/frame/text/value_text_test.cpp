@@ -47,7 +47,7 @@ TEST(ValueText, ConvertsTextTypesToTheOutputSet) {
       {SYMSET_UTF8, V_ASN1_IA5STRING, "614062", "614062"},
       {SYMSET_KOI8, V_ASN1_VISIBLESTRING, "c8", "e9"},
       {SYMSET_UTF8, V_ASN1_UTF8STRING, "", ""},
-      {SYMSET_UNICODE, V_ASN1_UTF8STRING, "", ""},
+      {SYMSET_OEM, V_ASN1_BMPSTRING, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
@@ -60,7 +60,7 @@ TEST(ValueText, ShowsOtherTypesInHexInAnySet) {
   const std::pair<int, std::string> cases[] = {
       {V_ASN1_OCTET_STRING, "00ab"}, {V_ASN1_UNIVERSALSTRING, "00000418"},
       {V_ASN1_GENERALSTRING, "41"},  {V_ASN1_INTEGER, "7f"},
-      {V_ASN1_SEQUENCE, "3000"},
+      {V_ASN1_SEQUENCE, "3000"},     {V_ASN1_OCTET_STRING, ""},
   };
   for (const auto& [type, value] : cases) {
     std::string hex_text;
@@ -75,6 +75,8 @@ TEST(ValueText, ShowsOtherTypesInHexInAnySet) {
 TEST(ValueText, FailsForUcs2AndForWhatCp1251Lacks) {
   const std::tuple<Symset, int, std::string, Errors> cases[] = {
       {SYMSET_UNICODE, V_ASN1_PRINTABLESTRING, "5255", {{11, 117, 12}}},
+      {SYMSET_UNICODE, V_ASN1_UTF8STRING, "", {{11, 117, 12}}},
+      {Symset{6}, V_ASN1_IA5STRING, "", {{11, 117, 12}}},
       {Symset{0}, V_ASN1_UTF8STRING, ivan_utf8, {{11, 117, 12}}},
       {Symset{6}, V_ASN1_UTF8STRING, ivan_utf8, {{11, 117, 12}}},
       {SYMSET_UTF8, V_ASN1_UTF8STRING, "e4b8ad", {{11, 137, 12}, {11, 117, 12}}},

@@ -4,6 +4,7 @@
 
 #include "frame/encoding/stream.h"
 #include "ossl/number.h"
+#include "support/curves.h"
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/key_records.h"
@@ -116,6 +117,26 @@ TEST(KeyPrint, ShowsThePublishedKeysOfRfc4491) {
   const std::string r94_text = printed(CP_R3410_print, key_in<GOSTS>(r94_key.get()), 0);
   EXPECT_EQ(bytes_after(r94_text, "pub:  (1023 bits)\n"), to_hex(reversed(from_hex(r94.text("public_y")))));
   EXPECT_TRUE(r94_text.ends_with("\nParameters OID: 1.2.643.2.2.32.2\n")) << r94_text;
+}
+
+// An explicit curve in a certificate may have an order of one byte: the point on it, of 65, still prints
+// whole, in both forms.
+TEST(KeyPrint, ShowsAPointLongerThanTheOrderWhole) {
+  const KnownAnswer a = known_answers("curves.txt", "id-GostR3410-2001-CryptoPro-A-ParamSet").at(0);
+  const std::string base = "04" + a.text("x") + a.text("y");
+  const Owned<ECURVE> curve{ECURVE_new(CoordinateType::projective)};
+  ASSERT_TRUE(ECURVE_set_explicit(
+      curve.get(), {number(a.text("p")), number(a.text("a")), number(a.text("b")), number("02")},
+      from_hex(base)));
+  const Owned<ECGOST> key{ECGOST_new(curve.get())};
+  ASSERT_TRUE(key->set_Q(curve->generator()));
+
+  const std::string plain = printed(ECGOST_print, key.get(), 4);
+  EXPECT_EQ(bytes_after(plain, "    pub: \n"), base);
+  EXPECT_EQ(bytes_after(plain, "    base: \n"), base);
+  EXPECT_EQ(bytes_after(plain, "    order:  (2 bits)\n"), "02");
+  EXPECT_EQ(bytes_after(printed(CP_ECGOST_print, key.get(), 4), "    pub: \n"),
+            to_hex(reversed(from_hex(a.text("x")))) + to_hex(reversed(from_hex(a.text("y")))));
 }
 
 TEST(KeyPrint, HeadsEachTypeOfKey) {

@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "frame/asn1/string.h"
+#include "frame/encoding/stream.h"
 #include "pki/objects/crl.h"
 #include "pki/objects/request_print.h"
 #include "pki/objects/samples.h"
+#include "pki/print/certificate.h"
+#include "pki/x509/crl.h"
+#include "pki/x509/request.h"
 #include "support/errors.h"
 #include "support/hex.h"
 
@@ -110,6 +116,73 @@ TEST(CertificatePrint, AnUnregisteredAlgorithmIsUnknownInEveryText) {
     }
     EXPECT_EQ(take_errors(), Errors{});
   }
+}
+
+/// D.2's record of type T with another version, as `print` shows it.
+template <class T>
+std::string printed_with_version(const std::string& field, T* (*d2i)(T**, const uint8_t**, long),
+                                 ASN1_INTEGER*& (*version_of)(T&), int (*print)(BIO*, const T*),
+                                 const ASN1_INTEGER& version) {
+  const Bytes der = sample_bytes(sample::rfc9215_d2, field);
+  const uint8_t* in = der.data();
+  const Owned<T> record{d2i(nullptr, &in, std::ssize(der))};
+  if (!record) return "(unread)";
+  ::ASN1_INTEGER_free(std::exchange(version_of(*record), ::ASN1_INTEGER_dup(&version)));
+  const Owned<BIO> stream = memory_stream();
+  if (print(stream.get(), record.get()) != 1) return "(failed)";
+  return std::string{buffer_of(*stream)->text()};
+}
+
+TEST(CertificatePrint, VersionsOfAnySizeShowWholeInEveryText) {
+  // What stands for v1 is 0. "%lu" of the value, or libcrypto's reading of it into a long, would wrap or
+  // differ between the builds.
+  const struct {
+    std::string magnitude;
+    bool negative;
+    std::string shown;
+  } versions[] = {
+      {"", false, "1 (0x0)"},
+      {"02", false, "3 (0x2)"},
+      {"0a", false, "11 (0xa)"},
+      {"ffffffff", false, "4294967296 (0xffffffff)"},
+      {"7fffffffffffffff", false, "9223372036854775808 (0x7fffffffffffffff)"},
+      {"010000000000000000", false, "18446744073709551617 (0x10000000000000000)"},
+      {"01", true, "0 (-0x1)"},
+      {"05", true, "-4 (-0x5)"},
+  };
+  const struct {
+    std::string label;
+    std::function<std::string(const ASN1_INTEGER&)> printed;
+  } texts[] = {
+      {"\n        Version: ",
+       [](const ASN1_INTEGER& version) {
+         return printed_with_version<X509>(
+             "certificate", d2i_X509, [](X509& x) -> ASN1_INTEGER*& { return x.cert_info->version; },
+             X509_print, version);
+       }},
+      {"\n        Version ",
+       [](const ASN1_INTEGER& version) {
+         return printed_with_version<X509_CRL>(
+             "crl", d2i_X509_CRL, [](X509_CRL& list) -> ASN1_INTEGER*& { return list.crl->version; },
+             X509_CRL_print, version);
+       }},
+      {"\n        Version: ",
+       [](const ASN1_INTEGER& version) {
+         return printed_with_version<X509_REQ>(
+             "request", d2i_X509_REQ,
+             [](X509_REQ& request) -> ASN1_INTEGER*& { return request.req_info->version; }, X509_REQ_print,
+             version);
+       }},
+  };
+  for (const auto& v : versions) {
+    const Owned<ASN1_STRING> version =
+        make_asn1_string(v.negative ? V_ASN1_NEG_INTEGER : V_ASN1_INTEGER, from_hex(v.magnitude));
+    for (const auto& t : texts) {
+      const std::string text = t.printed(*version);
+      EXPECT_NE(text.find(t.label + v.shown + '\n'), std::string::npos) << v.shown << '\n' << text;
+    }
+  }
+  EXPECT_EQ(take_errors(), Errors{});
 }
 
 TEST(CertificatePrint, FailsWithoutACertificateAndLeavesNoEntry) {

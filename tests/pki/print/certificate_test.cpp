@@ -158,6 +158,24 @@ TEST_F(OpensslCertificates, ShowShortSerialsAsNumbersAndLongOnesAsPairs) {
   EXPECT_EQ(lines_from(text, "        Version: "), "        Version: 3 (0x2)");
 }
 
+TEST_F(OpensslCertificates, ShowABadTimeAndCarryOnAsOpensslDoes) {
+  Bytes der = issued("5");
+  const Bytes utc_time = {0x17, 0x0d};
+  const auto not_before = std::search(der.begin(), der.end(), utc_time.begin(), utc_time.end());
+  ASSERT_NE(not_before, der.end());
+  not_before[4] = '1';  // Month 13.
+  not_before[5] = '3';
+
+  const std::string mine = ours(der);
+  const std::string peer = theirs(der);
+  EXPECT_EQ(lines_from(mine, "            Not Before: ", 1),
+            "            Not Before: Bad time value\n" + lines_from(peer, "            Not After : "));
+  EXPECT_EQ(lines_from(mine, "            Not Before: ", 1), lines_from(peer, "            Not Before: ", 1));
+  EXPECT_EQ(hex_lines_after(mine, "    Signature Algorithm: "),
+            hex_lines_after(peer, "    Signature Value:"));
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
 TEST_F(OpensslCertificates, ShowExtensionsByTheirMethodsOrRaw) {
   const Bytes der =
       issued("3", "-addext keyUsage=critical,digitalSignature,keyCertSign -addext 1.2.3.4=DER:0102");
