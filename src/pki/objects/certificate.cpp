@@ -1,10 +1,10 @@
 #include "pki/objects/certificate.h"
 
 #include <string>
+#include <vector>
 
 #include "frame/asn1/numbers.h"
-#include "frame/encoding/rendering.h"
-#include "frame/encoding/stream.h"
+#include "frame/encoding/armour.h"
 #include "frame/error/mark.h"
 #include "frame/object/registry.h"
 #include "frame/text/name_print.h"
@@ -13,37 +13,28 @@
 #include "gost/evp/name_digest.h"
 #include "gost/key/parameters.h"
 #include "gost/key/public_key_info.h"
-#include "gost/pem/buffer.h"
+#include "pki/objects/reading.h"
 #include "pki/print/certificate.h"
 
 namespace tarnwell {
 namespace {
 
+constexpr ObjectForms<X509> certificate_forms{
+    .read_function = CadbFunction::CERT_read_bio,
+    .from_der = d2i_X509_bio,
+    .from_pem = PEM_read_bio_X509,
+    .to_der = i2d_X509,
+    .print = X509_print,
+    .label = pem_label::certificate,
+};
+
 /// The split of a name: its entries, its line and its fingerprint.
 bool split_name(const X509_NAME* name, Owned<ATTRIBUTE>& entries, Owned<BUFFER>& text,
                 Owned<BUFFER>& fingerprint) {
-  entries.reset(X509_NAME_split(name));
-  // An empty name splits into no entries; only a name that has some can fail.
-  if (!entries && ::X509_NAME_entry_count(name) > 0) return false;
+  if (!split_entries(name, entries)) return false;
   text.reset(X509_NAME_buffer_print(name));
   fingerprint.reset(X509_NAME_finger_print(name));
   return text && fingerprint;
-}
-
-bool decompose_extensions(CERT& cert, const X509& certificate) {
-  if (sk_X509_EXTENSION_num(X509_get0_extensions(&certificate)) <= 0) return true;
-  const Owned<V3EXTS> entries{V3EXT_X509_EXTENSIONS_parse(&certificate)};
-  if (!entries) return false;
-  cert.extensions.reset(CADB_V3EXT_parse_extensions(entries.get()));
-  if (!cert.extensions) return false;
-
-  if (const CADB_V3EXT* period =
-          CADB_V3EXT_ext_by_nid(cert.extensions.get(), Nid::private_key_usage_period)) {
-    if (const auto* value = std::get_if<Owned<CADB_PKEY_USAGE_PERIOD>>(&period->value)) {
-      cert.key_usage_period = value->get();
-    }
-  }
-  return true;
 }
 
 /// What follows the key in the split: all of it fails alike.
@@ -62,32 +53,15 @@ bool fill(CERT& cert, const X509& certificate, EVP_PKEY* key) {
   }
   cert.self_issued = ::X509_NAME_cmp(subject, issuer) == 0 ? 1 : -1;
 
-  if (!decompose_extensions(cert, certificate)) return false;
+  Owned<V3EXTS> entries;
+  if (!split_extensions(
+          X509_get0_extensions(&certificate), [&] { return V3EXT_X509_EXTENSIONS_parse(&certificate); },
+          entries, cert.extensions)) {
+    return false;
+  }
+  cert.key_usage_period = key_usage_period_of(cert.extensions.get());
   cert.key_fingerprint.reset(EVP_PKEY_get_finger_print(key));
   return cert.key_fingerprint != nullptr;
-}
-
-/// A PEM block around bare base64, with the line end that the reader needs before the last line: after a
-/// lone CR too.
-std::string armoured(ByteView base64) {
-  const std::string label = pem_label::certificate;
-  std::string text = "-----BEGIN " + label + "-----\n" + std::string{text_of(base64)};
-  if (base64.empty() || base64.back() != '\n') text += '\n';
-  return text + "-----END " + label + "-----\n";
-}
-
-/// The three forms of detection, in their order; the first that reads ends it.
-X509* detect(ByteView bytes) {
-  for (const Format format : {Format::der, Format::pem}) {
-    const Owned<BIO> stream = stream_of(bytes);
-    if (X509* certificate = CERT_read_bio(format, stream.get())) return certificate;
-    ERR_clear_error();
-  }
-  const std::string text = armoured(bytes);
-  const Owned<BIO> stream = stream_of(bytes_of(text));
-  X509* certificate = CERT_read_bio(Format::pem, stream.get());
-  ERR_clear_error();
-  return certificate;
 }
 
 }  // namespace
@@ -131,29 +105,24 @@ CERT* CERT_split(X509* certificate, int /*unused*/) {
   return cert.release();
 }
 
-X509* CERT_read_bio(Format format, BIO* stream) {
-  switch (format) {
-    case Format::der: return d2i_X509_bio(stream, static_cast<X509**>(nullptr));
-    case Format::pem: return PEM_read_bio_X509(stream, static_cast<X509**>(nullptr));
-    default: return Failure{Lib::cadb, CadbFunction::CERT_read_bio}(CadbReason::invalid_encode_type);
-  }
-}
+X509* CERT_read_bio(Format format, BIO* stream) { return read_in_form(certificate_forms, format, stream); }
 
 CERT* CERT_read_buffer(Format format, const void* bytes, int length, int split_argument) {
   const Failure fail{Lib::cadb, CadbFunction::CERT_read_buffer};
   if (bytes == nullptr || length < 0) return fail(Reason::internal_error, Lib::cadb);
   const ByteView input = bytes_at(bytes, length);
 
-  Owned<X509> certificate;
+  // Detection tries bare base64 last, in the armour that the PEM reader needs.
+  std::vector<Attempt> attempts = attempts_of(format, input);
+  std::string block;
   if (format == Format::detect) {
-    certificate.reset(detect(input));
-  } else {
-    const Owned<BIO> stream = stream_of(input);
-    certificate.reset(CERT_read_bio(format, stream.get()));
+    block = armoured(input, pem_label::certificate, "\n");
+    attempts.push_back({Format::pem, bytes_of(block)});
   }
-  CERT* cert = certificate ? CERT_split(certificate.get(), split_argument) : nullptr;
-  if (cert == nullptr) return fail(Lib::cadb);
-  return cert;
+  Owned<CERT> cert = read_first(attempts, CERT_read_bio,
+                                [&](X509* certificate) { return CERT_split(certificate, split_argument); });
+  if (!cert) return fail(Lib::cadb);
+  return cert.release();
 }
 
 CERT* CERT_read(const void* bytes, int length) { return CERT_read_buffer(Format::detect, bytes, length, -1); }
@@ -161,14 +130,7 @@ CERT* CERT_read(const void* bytes, int length) { return CERT_read_buffer(Format:
 BUFFER* CERT_get(const CERT* cert, Format format) {
   const Failure fail{Lib::cadb, CadbFunction::CERT_get};
   if (cert == nullptr || !cert->certificate) return fail(Reason::internal_error, Lib::cadb);
-  const X509* certificate = cert->certificate.get();
-
-  BUFFER* encoded = nullptr;
-  switch (format) {
-    case Format::pem: encoded = x2pem(certificate, i2d_X509, pem_label::certificate); break;
-    case Format::text: encoded = x2text(certificate, X509_print); break;
-    default: encoded = x2der(certificate, i2d_X509);
-  }
+  BUFFER* encoded = written_in_form(certificate_forms, *cert->certificate, format);
   if (encoded == nullptr) return fail(Lib::cadb);
   return encoded;
 }

@@ -12,6 +12,7 @@
 #include "frame/time/print.h"
 #include "pki/objects/certificate_token.h"
 #include "pki/objects/locked_getter.h"
+#include "pki/objects/reading.h"
 
 namespace tarnwell {
 namespace {
@@ -50,30 +51,11 @@ const X509_ALGOR* key_algorithm(const X509& certificate) { return X509_get_X509_
 
 const X509_ALGOR* signature_algorithm(const X509& certificate) { return certificate.cert_info->signature; }
 
-/// Reads into the context, whose lock is held.
-bool read_certificate(CERT_CTX& ctx, const Failure& fail) {
-  ctx.certificate.reset();
-  Owned<BUFFER> file;
-  const BUFFER* encoded = ctx.source.get();
-  if (encoded == nullptr) {
-    if (!ctx.path) return fail(Reason::internal_error);
-    file.reset(BUFFER_read_file(ctx.path->c_str()));
-    if (!file) return fail(Reason::internal_error);
-    encoded = file.get();
-  }
-  ctx.certificate.reset(CERT_read(encoded->data, encoded->length));
-  if (!ctx.certificate) return fail(Lib::cadb);
-  return true;
-}
-
 int certificate_read(CERT_CTX* ctx) {
   const Failure fail{Lib::cadb, CadbFunction::CERT_read};
-  bool read = false;
-  {
-    const std::scoped_lock lock{ctx->lock};
-    read = read_certificate(*ctx, fail);
-  }
-  if (!read) return fail(Lib::cadb);
+  const std::scoped_lock lock{ctx->lock};
+  ctx->certificate = read_source(ctx->source.get(), ctx->path.get(), CERT_read, fail);
+  if (!ctx->certificate) return fail(Lib::cadb);
   return 1;
 }
 

@@ -1,37 +1,29 @@
 #include "pki/objects/crl.h"
 
-#include <span>
-
 #include "frame/asn1/numbers.h"
-#include "frame/encoding/rendering.h"
-#include "frame/encoding/stream.h"
 #include "frame/text/name_print.h"
 #include "frame/time/asn1_time.h"
 #include "frame/time/calendar.h"
-#include "gost/pem/buffer.h"
 #include "pki/decomposed/values.h"
+#include "pki/objects/reading.h"
 
 namespace tarnwell {
 namespace {
 
-constexpr const char* crl_label = "X509 CRL";  // RFC 7468, 5.
+constexpr ObjectForms<X509_CRL> crl_forms{
+    .read_function = CadbFunction::CRL_read_bio,
+    .from_der = d2i_X509_CRL_bio,
+    .from_pem = PEM_read_bio_X509_CRL,
+    .to_der = i2d_X509_CRL,
+    .print = X509_CRL_print,
+    .label = "X509 CRL",  // RFC 7468, 5.
+};
 
 /// A time that the CRL must have, or null with the reason.
 OwnedTime converted(const ASN1_TIME* time, const Failure& fail) {
   OwnedTime record{new tm{}};
   if (ASN1_TIME_to_tm(time, record.get()) == nullptr) return fail(CadbReason::invalid_data);
   return record;
-}
-
-/// The V3EXT entries of the extensions and their decomposition; a list that does not decode fails. Neither is
-/// made for an object without extensions.
-bool parse_extensions(const STACK_OF(X509_EXTENSION) * extensions, auto parse, Owned<V3EXTS>& entries,
-                      Owned<Stack<CADB_V3EXT>>& decomposed) {
-  if (sk_X509_EXTENSION_num(extensions) <= 0) return true;
-  entries.reset(parse());
-  if (!entries) return false;
-  decomposed.reset(CADB_V3EXT_parse_extensions(entries.get()));
-  return decomposed != nullptr;
 }
 
 Owned<REVOKED> split_entry(const X509_REVOKED& entry, const Failure& fail) {
@@ -41,7 +33,7 @@ Owned<REVOKED> split_entry(const X509_REVOKED& entry, const Failure& fail) {
   if (ASN1_TIME_to_tm(entry.revocationDate, &revoked->revocation_date) == nullptr) {
     return fail(CadbReason::invalid_data);
   }
-  if (!parse_extensions(
+  if (!split_extensions(
           entry.extensions, [&] { return V3EXT_X509_REVOKED_EXTENSIONS_parse(&entry); },
           revoked->extensions_to_add, revoked->extensions)) {
     return fail(Lib::cadb);
@@ -55,8 +47,7 @@ bool fill(CRL& crl, const X509_CRL& list, const Failure& fail) {
   crl.signature_algorithm = X509_CRL_get_signature_nid(&list);
 
   const X509_NAME* issuer = X509_CRL_get_issuer(&list);
-  crl.issuer.reset(X509_NAME_split(issuer));
-  if (!crl.issuer && ::X509_NAME_entry_count(issuer) > 0) return fail(Lib::cadb);
+  if (!split_entries(issuer, crl.issuer)) return fail(Lib::cadb);
   crl.issuer_text.reset(X509_NAME_buffer_print(issuer));
   if (!crl.issuer_text) return fail(Lib::cadb);
 
@@ -78,7 +69,7 @@ bool fill(CRL& crl, const X509_CRL& list, const Failure& fail) {
   }
 
   Owned<V3EXTS> extensions;
-  if (!parse_extensions(
+  if (!split_extensions(
           X509_CRL_get0_extensions(&list), [&] { return V3EXT_X509_CRL_EXTENSIONS_parse(&list); }, extensions,
           crl.extensions)) {
     return fail(Lib::cadb);
@@ -133,32 +124,15 @@ CRL* CRL_split(X509_CRL* list) {
   return crl.release();
 }
 
-X509_CRL* CRL_read_bio(Format format, BIO* stream) {
-  switch (format) {
-    case Format::der: return d2i_X509_CRL_bio(stream, static_cast<X509_CRL**>(nullptr));
-    case Format::pem: return PEM_read_bio_X509_CRL(stream, static_cast<X509_CRL**>(nullptr));
-    default: return Failure{Lib::cadb, CadbFunction::CRL_read_bio}(CadbReason::invalid_encode_type);
-  }
-}
+X509_CRL* CRL_read_bio(Format format, BIO* stream) { return read_in_form(crl_forms, format, stream); }
 
 CRL* CRL_read_buffer(Format format, const void* bytes, int length, int /*unused*/) {
   const Failure fail{Lib::cadb, CadbFunction::CRL_read_buffer};
   if (bytes == nullptr) return nullptr;
   if (length < 0) return fail(Reason::internal_error, Lib::cadb);
-
-  const Format detected[] = {Format::der, Format::pem};
-  const auto attempts =
-      format == Format::detect ? std::span<const Format>{detected} : std::span<const Format>{&format, 1};
-  for (const Format attempt : attempts) {
-    const Owned<BIO> stream = stream_of(bytes_at(bytes, length));
-    if (const Owned<X509_CRL> list{CRL_read_bio(attempt, stream.get())}; list) {
-      // A CRL that reads but does not split ends the attempts.
-      if (CRL* crl = CRL_split(list.get())) return crl;
-      break;
-    }
-    if (attempts.size() > 1) ERR_clear_error();
-  }
-  return fail(Lib::cadb);
+  Owned<CRL> crl = read_first(attempts_of(format, bytes_at(bytes, length)), CRL_read_bio, CRL_split);
+  if (!crl) return fail(Lib::cadb);
+  return crl.release();
 }
 
 CRL* CRL_read(const void* bytes, int length) { return CRL_read_buffer(Format::detect, bytes, length, 0); }
@@ -166,14 +140,7 @@ CRL* CRL_read(const void* bytes, int length) { return CRL_read_buffer(Format::de
 BUFFER* CRL_get(const CRL* crl, Format format) {
   const Failure fail{Lib::cadb, CadbFunction::CRL_get};
   if (crl == nullptr || !crl->crl) return fail(Reason::internal_error, Lib::cadb);
-  const X509_CRL* list = crl->crl.get();
-
-  BUFFER* encoded = nullptr;
-  switch (format) {
-    case Format::pem: encoded = x2pem(list, i2d_X509_CRL, crl_label); break;
-    case Format::text: encoded = x2text(list, X509_CRL_print); break;
-    default: encoded = x2der(list, i2d_X509_CRL);
-  }
+  BUFFER* encoded = written_in_form(crl_forms, *crl->crl, format);
   if (encoded == nullptr) return fail(Lib::cadb);
   return encoded;
 }

@@ -2,9 +2,9 @@
 
 #include "frame/encoding/copy_out.h"
 #include "frame/error/mark.h"
-#include "frame/file/content.h"
 #include "frame/time/print.h"
 #include "pki/objects/locked_getter.h"
+#include "pki/objects/reading.h"
 
 namespace tarnwell {
 namespace {
@@ -26,22 +26,6 @@ int get_out(CRL_CTX* ctx, const int* length, auto&& body) {
 char* get_text(CRL_CTX* ctx, auto&& text_of_crl) {
   return with_crl(ctx, static_cast<char*>(nullptr),
                   [&](const X509_CRL& list) { return text_for_caller(text_of_crl(list)); });
-}
-
-/// Reads into the context, whose lock is held.
-bool read_crl(CRL_CTX& ctx) {
-  ctx.crl.reset();
-  Owned<BUFFER> file;
-  const BUFFER* encoded = ctx.buffer.get();
-  if (encoded == nullptr) {
-    if (!ctx.path) return fail_crl(Reason::internal_error);
-    file.reset(BUFFER_read_file(ctx.path->c_str()));
-    if (!file) return fail_crl(Reason::internal_error);
-    encoded = file.get();
-  }
-  ctx.crl.reset(CRL_read(encoded->data, encoded->length));
-  if (!ctx.crl) return fail_crl(Lib::cadb);
-  return true;
 }
 
 /// A copy of the source, or none for null.
@@ -82,12 +66,11 @@ int CRL_CTX_set_path(CRL_CTX* ctx, const char* path) {
 
 int CRL_CTX_read(CRL_CTX* ctx) {
   if (ctx == nullptr) return fail_crl(Reason::internal_error);
-  bool read = false;
-  {
-    const std::scoped_lock lock{ctx->lock};
-    read = read_crl(*ctx);
-  }
-  if (!read) return fail_crl(Lib::cadb);
+  const std::scoped_lock lock{ctx->lock};
+  // The CRL held goes before the next is read: either may be large.
+  ctx->crl.reset();
+  ctx->crl = read_source(ctx->buffer.get(), ctx->path.get(), CRL_read, fail_crl);
+  if (!ctx->crl) return fail_crl(Lib::cadb);
   return 1;
 }
 

@@ -1,9 +1,9 @@
 #include "pki/objects/request.h"
 
+#include <span>
 #include <string>
 
 #include "frame/encoding/armour.h"
-#include "frame/encoding/rendering.h"
 #include "frame/encoding/stream.h"
 #include "frame/encoding/text.h"
 #include "frame/error/mark.h"
@@ -14,20 +14,27 @@
 #include "gost/key/public_key_info.h"
 #include "gost/key/sign.h"
 #include "gost/key/validation.h"
-#include "gost/pem/buffer.h"
 #include "pki/decomposed/values.h"
 #include "pki/issuing/fields.h"
+#include "pki/objects/reading.h"
 #include "pki/objects/request_print.h"
 
 namespace tarnwell {
 namespace {
 
+constexpr ObjectForms<X509_REQ> request_forms{
+    .read_function = CadbFunction::PKCS10_read_bio,
+    .from_der = d2i_X509_REQ_bio,
+    .from_pem = PEM_read_bio_X509_REQ,
+    .to_der = i2d_X509_REQ,
+    .print = X509_REQ_print,
+    .label = pem_label::certificate_request,
+};
+
 /// What follows the key in the split: all of it fails alike.
 bool fill(PKCS10& record, X509_REQ& request, EVP_PKEY* key) {
   X509_REQ_INFO& info = *request.req_info;
-  record.subject.reset(X509_NAME_split(info.subject));
-  // An empty name splits into no entries; only a name that has some can fail.
-  if (!record.subject && ::X509_NAME_entry_count(info.subject) > 0) return false;
+  if (!split_entries(info.subject, record.subject)) return false;
 
   // The split gathers the extensions asked for into the request info's list, afresh.
   free_extensions(std::exchange(info.extensions, nullptr));
@@ -40,59 +47,33 @@ bool fill(PKCS10& record, X509_REQ& request, EVP_PKEY* key) {
   record.key_fingerprint.reset(EVP_PKEY_get_finger_print(key));
   if (!record.subject_fingerprint || !record.key_fingerprint) return false;
 
-  if (sk_X509_EXTENSION_num(info.extensions) <= 0) return true;
-  const Owned<V3EXTS> entries{V3EXT_EXTENSIONS_parse(info.extensions)};
-  if (!entries) return false;
-  record.extensions.reset(CADB_V3EXT_parse_extensions(entries.get()));
-  if (!record.extensions) return false;
-  if (const CADB_V3EXT* period =
-          CADB_V3EXT_ext_by_nid(record.extensions.get(), Nid::private_key_usage_period)) {
-    if (const auto* value = std::get_if<Owned<CADB_PKEY_USAGE_PERIOD>>(&period->value)) {
-      record.key_usage_period = value->get();
-    }
+  Owned<V3EXTS> entries;
+  if (!split_extensions(
+          info.extensions, [&] { return V3EXT_EXTENSIONS_parse(info.extensions); }, entries,
+          record.extensions)) {
+    return false;
   }
+  record.key_usage_period = key_usage_period_of(record.extensions.get());
   return true;
 }
 
-/// The record read in one form and split; null, with what the attempt left on the queue, when either fails.
-/// `read` tells whether the form itself read.
-Owned<PKCS10> read_as(Format format, ByteView bytes, int split_argument, bool& read) {
-  const Owned<BIO> stream = stream_of(bytes);
-  const Owned<X509_REQ> request{PKCS10_read_bio(format, stream.get())};
-  read = request != nullptr;
-  return Owned<PKCS10>{read ? PKCS10_split(request.get(), split_argument) : nullptr};
+/// The request of the first of the attempts that reads, split.
+Owned<PKCS10> read_first_of(std::span<const Attempt> attempts, int split_argument) {
+  return read_first(attempts, PKCS10_read_bio,
+                    [&](X509_REQ* request) { return PKCS10_split(request, split_argument); });
 }
 
-/// Bare base64 as a PEM block, read once. A line end goes before the last line unless one ends the text:
-/// after a lone CR too, which the armour would otherwise take into that line.
+/// Bare base64 as a PEM block, read once.
 Owned<PKCS10> read_msie(ByteView text, int split_argument) {
-  const std::string label = pem_label::certificate_request;
-  std::string block = "-----BEGIN " + label + "-----\r\n" + std::string{text_of(text)};
-  if (text.empty() || text.back() != '\n') block += '\n';
-  block += "-----END " + label + "-----\r\n";
-
-  bool read = false;
-  Owned<PKCS10> record = read_as(Format::pem, bytes_of(block), split_argument, read);
+  const std::string block = armoured(text, pem_label::certificate_request, "\r\n");
+  Owned<PKCS10> record = read_first_of(attempts_of(Format::pem, bytes_of(block)), split_argument);
   if (record) record->kind = RequestKind::msie;
   return record;
 }
 
-/// DER, then PEM; a form that reads but does not split ends the attempts.
-Owned<PKCS10> read_detected(ByteView bytes, int split_argument) {
-  for (const Format format : {Format::der, Format::pem}) {
-    bool read = false;
-    Owned<PKCS10> record = read_as(format, bytes, split_argument, read);
-    if (record || read) return record;
-    ERR_clear_error();
-  }
-  return nullptr;
-}
-
 /// The request in the form asked for, else as bare base64.
 Owned<PKCS10> read_any(Format format, ByteView bytes, int split_argument) {
-  bool read = false;
-  Owned<PKCS10> record = format == Format::detect ? read_detected(bytes, split_argument)
-                                                  : read_as(format, bytes, split_argument, read);
+  Owned<PKCS10> record = read_first_of(attempts_of(format, bytes), split_argument);
   if (record) {
     record->kind = RequestKind::encoded;
     return record;
@@ -133,7 +114,8 @@ bool add_extension_request(X509_REQ& request, const V3EXTS& extensions) {
   const LibcryptoErrorScope scope;
   uint8_t* der = nullptr;
   const int length = ::i2d_X509_EXTENSIONS(request.req_info->extensions, &der);
-  if (length <= 0) return fail(Reason::internal_error);
+  // Extensions just issued fail to encode only for want of memory.
+  if (length <= 0) return fail(Reason::out_of_memory);
   Owned<X509_ATTRIBUTE> attribute{::X509_ATTRIBUTE_create_by_OBJ(
       nullptr, OBJ_nid2obj(Nid::extension_request).get(), V_ASN1_SEQUENCE, der, length)};
   ::OPENSSL_free(der);
@@ -162,7 +144,8 @@ bool build(X509_REQ& request, const X509_NAME* subject, EVP_PKEY& key, const EVP
       return fail(Lib::cadb);
     }
   }
-  if (sk_V3EXT_num(extensions) > 0 && !add_extension_request(request, *extensions)) return fail(Lib::cadb);
+  // The packing closes its own failure, and `PKCS10_make` closes the whole.
+  if (sk_V3EXT_num(extensions) > 0 && !add_extension_request(request, *extensions)) return false;
 
   const EVP_MD* md = signing_digest(signer, digest);
   if (md == nullptr) return fail(CadbReason::unknown_algorithm);
@@ -231,13 +214,7 @@ int PKCS10_verify_by_PKEY(const PKCS10* record, const PKEY* key) {
   return key == nullptr ? 0 : verify_with(record, key->key.get());
 }
 
-X509_REQ* PKCS10_read_bio(Format format, BIO* stream) {
-  switch (format) {
-    case Format::der: return d2i_X509_REQ_bio(stream, static_cast<X509_REQ**>(nullptr));
-    case Format::pem: return PEM_read_bio_X509_REQ(stream, static_cast<X509_REQ**>(nullptr));
-    default: return Failure{Lib::cadb, CadbFunction::PKCS10_read_bio}(CadbReason::invalid_encode_type);
-  }
-}
+X509_REQ* PKCS10_read_bio(Format format, BIO* stream) { return read_in_form(request_forms, format, stream); }
 
 PKCS10* PKCS10_read_buffer(Format format, const void* bytes, int length, int split_argument) {
   const Failure fail{Lib::cadb, CadbFunction::PKCS10_read_buffer};
@@ -276,18 +253,10 @@ PKCS10* PKCS10_read(const void* bytes, int length) {
 BUFFER* PKCS10_get(const PKCS10* record, Format format) {
   const Failure fail{Lib::cadb, CadbFunction::PKCS10_get};
   if (record == nullptr || !record->request) return fail(Reason::internal_error, Lib::cadb);
-  const X509_REQ* request = record->request.get();
-
-  Owned<BUFFER> encoded;
-  switch (format) {
-    case Format::pem: encoded.reset(x2pem(request, i2d_X509_REQ, pem_label::certificate_request)); break;
-    case Format::text: encoded.reset(x2text(request, X509_REQ_print)); break;
-    case Format::base64:
-      encoded.reset(x2der(request, i2d_X509_REQ));
-      if (encoded && BUFFER_to_base64(encoded.get()) == nullptr) encoded.reset();
-      break;
-    default: encoded.reset(x2der(request, i2d_X509_REQ));
-  }
+  // The base64 is that of the DER.
+  const bool base64 = format == Format::base64;
+  Owned<BUFFER> encoded{written_in_form(request_forms, *record->request, base64 ? Format::der : format)};
+  if (encoded && base64 && BUFFER_to_base64(encoded.get()) == nullptr) encoded.reset();
   if (!encoded) return fail(Lib::cadb);
   return encoded.release();
 }

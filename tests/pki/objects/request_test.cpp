@@ -356,6 +356,53 @@ TEST(RequestMaking, WithoutASubjectOrWithAnotherSignerStillMakesARequest) {
   EXPECT_EQ(errors.back(), (std::array{66, 142, 66}));
 }
 
+TEST(RequestMaking, EachFailedStepLeavesItsEntryAndOneClosingEntry) {
+  const ScriptedRandom generator = ample_random();
+  const PeerKey key = peer_key(peer_kinds[1]);
+  const PKEY* subject_key = key.key.get();
+  const Owned<PKEY> keyless{PKEY_new()};
+
+  // A whole-extension entry without its extension cannot be issued.
+  Owned<V3EXTS> unissuable{V3EXTS_new()};
+  Owned<V3EXT> empty_entry{V3EXT_new()};
+  empty_entry->flags = v3ext_whole_extension;
+  unissuable->adopt(std::move(empty_entry));
+  // "@" is not of PrintableString (X.680, 41.4).
+  ATTRIBUTE* head = nullptr;
+  ASSERT_TRUE(ATTRIBUTE_add(&head, Nid::challenge_password, "a@b", V_ASN1_PRINTABLESTRING));
+  const Owned<ATTRIBUTE> unprintable{head};
+
+  constexpr int x509 = 11;
+  constexpr int x509v3 = 34;
+  struct Case {
+    const char* name;
+    const PKEY* key;
+    const PKEY* signer;
+    const ATTRIBUTE* attributes;
+    const V3EXTS* extensions;
+    int callee;               ///< The library of the callee's entries before the step's, or 0 for none.
+    std::array<int, 3> step;  ///< The entry of the step that failed.
+  };
+  const Case cases[] = {
+      {"no key", nullptr, nullptr, nullptr, nullptr, 0, {66, 142, 122}},
+      {"signer without a key", subject_key, keyless.get(), nullptr, nullptr, 0, {66, 142, 121}},
+      {"unprintable attribute", subject_key, nullptr, unprintable.get(), nullptr, x509, {66, 142, 66}},
+      // The packing, in a function of its own, closes its failure with its own code.
+      {"unissuable extension", subject_key, nullptr, nullptr, unissuable.get(), x509v3, {66, 141, 66}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(Owned<PKCS10>{PKCS10_make(subject_name().get(), c.key, c.signer, Nid::undef, c.attributes,
+                                           c.extensions, 1, RequestFlag::none)});
+    const Errors errors = take_errors();
+    ASSERT_GE(errors.size(), 2u);
+    const auto own = errors.end() - 2;
+    EXPECT_EQ(Errors(own, errors.end()), (Errors{c.step, {66, 142, 66}}));
+    EXPECT_EQ(own != errors.begin(), c.callee != 0);
+    for (auto entry = errors.begin(); entry != own; ++entry) EXPECT_EQ((*entry)[0], c.callee);
+  }
+}
+
 TEST(RequestReading, ReadsAndVerifiesTheRequestsOfTheEngine) {
   for (const PeerKind& kind : peer_kinds) {
     SCOPED_TRACE(kind.name);
