@@ -4,6 +4,7 @@
 
 #include "frame/error/mark.h"
 #include "pki/store/methods.h"
+#include "pki/x509/comparison.h"
 
 namespace tarnwell {
 namespace {
@@ -64,12 +65,7 @@ int callback_cert_by_issuer_serial(X509_LOOKUP* lookup, const X509_NAME* issuer,
   const ErrorMark mark;
   const Owned<X509> certificate = certificate_in(ByteView{buffer}.first(written));
   mark.restore();
-  if (!certificate) return 0;
-  const LibcryptoErrorScope scope;
-  if (::ASN1_INTEGER_cmp(X509_get_serialNumber(certificate.get()), serial) != 0 ||
-      ::X509_NAME_cmp(X509_get_issuer_name(certificate.get()), issuer) != 0) {
-    return 0;
-  }
+  if (!certificate || X509_issuer_and_serial_cmp(certificate.get(), issuer, serial) != 0) return 0;
   found->adopt(share(certificate.get()));
   return 1;
 }

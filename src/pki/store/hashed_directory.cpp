@@ -89,9 +89,7 @@ int hashed_cert_by_issuer_serial(X509_LOOKUP* lookup, const X509_NAME* issuer, c
   }
   const Owned<char> name{X509_issuer_serial_hash(issuer, serial)};
   return search_file(*lookup, name.get(), found, [&](const X509& certificate) {
-    const LibcryptoErrorScope scope;
-    return ::ASN1_INTEGER_cmp(X509_get_serialNumber(&certificate), serial) == 0 &&
-           ::X509_NAME_cmp(X509_get_issuer_name(&certificate), issuer) == 0;
+    return X509_issuer_and_serial_cmp(&certificate, issuer, serial) == 0;
   });
 }
 

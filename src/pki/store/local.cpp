@@ -7,6 +7,7 @@
 #include "frame/base/lock.h"
 #include "pki/store/matching.h"
 #include "pki/store/methods.h"
+#include "pki/x509/comparison.h"
 
 namespace tarnwell {
 namespace {
@@ -35,10 +36,8 @@ int list_crl_by_issuer_keyid(X509_LOOKUP* lookup, const X509* certificate, Stack
 int list_cert_by_issuer_serial(X509_LOOKUP* lookup, const X509_NAME* issuer, const ASN1_INTEGER* serial,
                                Stack<X509>* found, int find_all) {
   if (lookup == nullptr || issuer == nullptr || serial == nullptr) return 0;
-  const LibcryptoErrorScope scope;
   return append_matches(lookup, lookup->certificates.get(), found, find_all, [&](const X509& certificate) {
-    return ::ASN1_INTEGER_cmp(X509_get_serialNumber(&certificate), serial) == 0 &&
-           ::X509_NAME_cmp(X509_get_issuer_name(&certificate), issuer) == 0;
+    return X509_issuer_and_serial_cmp(&certificate, issuer, serial) == 0;
   });
 }
 

@@ -32,16 +32,12 @@ bool holds_directory_name(const GENERAL_NAMES& names, const X509_NAME* name) {
   return false;
 }
 
-/// The certIssuer of the deprecated form, which real certificates fill with GeneralNames and X.509 (1988)
-/// with a Name.
+/// The certIssuer of the deprecated form is read as the GeneralNames that the certificates carrying it hold
+/// there, never as the Name of X.509 (1988): bytes that are not GeneralNames name no issuer.
 bool cert_issuer_names(const ASN1_TYPE& issuer, const X509_NAME* name) {
   if (issuer.type != V_ASN1_SEQUENCE || issuer.value.sequence == nullptr) return false;
-  const ByteView der = bytes_of(*issuer.value.sequence);
-  if (const Owned<GENERAL_NAMES> names = decode_whole(der, ::d2i_GENERAL_NAMES)) {
-    return holds_directory_name(*names, name);
-  }
-  const Owned<X509_NAME> single = decode_whole(der, ::d2i_X509_NAME);
-  return single && same_name(single.get(), name);
+  const Owned<GENERAL_NAMES> names = decode_whole(bytes_of(*issuer.value.sequence), ::d2i_GENERAL_NAMES);
+  return names && holds_directory_name(*names, name);
 }
 
 }  // namespace

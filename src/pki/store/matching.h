@@ -14,8 +14,9 @@ namespace tarnwell {
 /// 0 when `candidate` may have issued a certificate of issuer `issuer` and extensions `extensions`: its
 /// subject is that name and, when the extensions hold an authority key identifier, it agrees with it: by
 /// the keyIdentifier, which must equal the candidate's subjectKeyIdentifier; else by the serial number and a
-/// directory name among the issuer names, where they are given. 1 when it may not, and when the extensions
-/// cannot be parsed. Null extensions, or none, leave the name to decide.
+/// directory name among the issuer names, where they are given (the deprecated form's certIssuer read as
+/// GeneralNames only). 1 when it may not, and when the extensions cannot be parsed. Null extensions, or
+/// none, leave the name to decide.
 int X509_name_keyid_cmp(const X509* candidate, const X509_NAME* issuer,
                         const STACK_OF(X509_EXTENSION) * extensions);
 

@@ -1,12 +1,14 @@
 #include "pki/store/store.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <cstdint>
+#include <vector>
 
-#include "frame/asn1/values.h"
 #include "frame/base/lock.h"
 #include "pki/objects/crl.h"
 #include "pki/store/methods.h"
+#include "pki/x509/comparison.h"
 
 namespace tarnwell {
 namespace {
@@ -27,6 +29,17 @@ Stack<X509>* certificate_search(X509_STORE_CTX* context, Stack<X509>* found, aut
     }
   }
   return sk_X509_num(candidates.get()) > 0 ? candidates.release() : nullptr;
+}
+
+using Thumbprint = std::array<uint8_t, sha1_thumbprint_size>;
+
+/// Whether `held` has the DER of the certificate with that thumbprint: it is the same record, or its kept
+/// thumbprint is the same and so, byte for byte, is its DER, since SHA-1 collisions can be made.
+bool same_der(const X509& held, const X509& certificate, const Thumbprint& thumbprint) {
+  if (&held == &certificate) return true;
+  Thumbprint own{};
+  return X509_get_sha1_thumbprint(&held, own.data()) == 1 && own == thumbprint &&
+         X509_compare(&held, &certificate) == 0;
 }
 
 }  // namespace
@@ -83,19 +96,25 @@ int X509_STORE_add_CRL(X509_STORE* store, const CRL* crl) {
 }
 
 int X509_STORE_holds_trusted(X509_STORE* store, const X509* certificate) {
-  if (store == nullptr || certificate == nullptr) return 0;
-  // By the bytes themselves: a digest of them could be made to collide.
-  const Der der = der_of(i2d_X509, certificate);
-  if (der.empty()) return 0;
-  const auto same = [&](const X509* held) { return der_of(i2d_X509, held) == der; };
+  Thumbprint thumbprint{};
+  if (store == nullptr || X509_get_sha1_thumbprint(certificate, thumbprint.data()) == 0) return 0;
 
-  const GlobalLock held{Lock::x509_store};
-  for (const X509_LOOKUP* lookup : *store->lookups) {
-    if (lookup->disabled != 0 || lookup->trusted != 1) continue;
-    if (std::ranges::any_of(*lookup->certificates, same)) return 1;
-    if (lookup->method == X509_LOOKUP_hash() && hashed_directory_holds(*lookup, *certificate)) return 1;
+  // Every verification asks: the lock is held only to take the trusted certificates and directories.
+  std::vector<Shared<X509>> held;
+  std::vector<const X509_LOOKUP*> directories;
+  {
+    const GlobalLock locked{Lock::x509_store};
+    for (const X509_LOOKUP* lookup : *store->lookups) {
+      if (lookup->disabled != 0 || lookup->trusted != 1) continue;
+      for (X509* kept : *lookup->certificates) held.push_back(share(kept));
+      if (lookup->method == X509_LOOKUP_hash()) directories.push_back(lookup);
+    }
   }
-  return 0;
+  const auto same = [&](const Shared<X509>& kept) { return same_der(*kept, *certificate, thumbprint); };
+  const auto in_file = [&](const X509_LOOKUP* lookup) {
+    return hashed_directory_holds(*lookup, *certificate);
+  };
+  return std::ranges::any_of(held, same) || std::ranges::any_of(directories, in_file) ? 1 : 0;
 }
 
 int X509_STORE_CTX_init(X509_STORE_CTX* context, X509_STORE* store, X509* target, Stack<X509>* untrusted) {

@@ -3,7 +3,8 @@
 // issuer (RFC 5280, 6.1 and 6.3); and X509_STORE_CTX, one verification's view of a store.
 //
 // A store is guarded by `Lock::x509_store`. The searches hold it while every lookup is asked, file reading
-// included.
+// included; `X509_STORE_holds_trusted`, which every verification asks, only while it takes the certificates
+// of the trusted lookups.
 #pragma once
 
 #include "pki/store/lookup.h"
@@ -62,8 +63,10 @@ int X509_STORE_add_CERT(X509_STORE* store, const CERT* cert);
 int X509_STORE_add_CRL(X509_STORE* store, const CRL* crl);
 
 /// 1 when an enabled lookup of the store that is trusted holds a certificate of the same DER, in its list
-/// or, for a hashed directory, in the file of the certificate's subject; else 0, also for null. The trusted
-/// mark alone cannot tell: it is the mark of an X509 that other stores may share.
+/// or, for a hashed directory, in the file of the certificate's subject; else 0, also for null and for a
+/// certificate that cannot be encoded. The trusted mark alone cannot tell: it is the mark of an X509 that
+/// other stores may share. The lists are searched by the thumbprints kept with their certificates
+/// (pki/x509/comparison.h), and a certificate of the same thumbprint is then compared byte for byte.
 int X509_STORE_holds_trusted(X509_STORE* store, const X509* certificate);
 
 /// The verification of one certificate or CRL against a store. It lives on the caller's stack between

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pki/store/issued_path.h"
 #include "pki/store/methods.h"
 #include "pki/store/store.h"
+#include "pki/support/openssl_authority.h"
 #include "support/errors.h"
 
 namespace tarnwell {

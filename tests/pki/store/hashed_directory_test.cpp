@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "pki/store/hashed_names.h"
-#include "pki/store/issued_path.h"
 #include "pki/store/methods.h"
 #include "pki/store/store.h"
+#include "pki/support/openssl_authority.h"
 #include "pki/x509/comparison.h"
 #include "support/errors.h"
 #include "support/scratch.h"

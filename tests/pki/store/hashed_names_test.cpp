@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "pki/store/issued_path.h"
 #include "pki/store/lookup.h"
+#include "pki/support/openssl_authority.h"
 #include "support/errors.h"
 #include "support/scratch.h"
 

@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "pki/store/issued_path.h"
+#include "frame/object/registry.h"
 #include "pki/store/lookup.h"
+#include "pki/support/openssl_authority.h"
+#include "support/codecs.h"
 #include "support/errors.h"
 #include "support/scratch.h"
 
@@ -77,6 +79,51 @@ TEST(Matching, TakesAnIssuerByNameAndTheKeyOrSerialThatTheChildNames) {
   const Owned<STACK_OF(X509_EXTENSION)> none{sk_X509_EXTENSION_new_null()};
   EXPECT_EQ(X509_name_keyid_cmp(elsewhere.get(), authority_name, none.get()), 0);
   EXPECT_EQ(X509_name_keyid_cmp(issued.root.get(), authority_name, nullptr), 1);
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
+/// Extensions of a child that hold the deprecated authority key identifier (2.5.29.1) alone, of that value.
+Owned<STACK_OF(X509_EXTENSION)> deprecated_identifier(const std::string& value) {
+  const Bytes der = from_hex(value);
+  const Owned<ASN1_OCTET_STRING> data{::ASN1_OCTET_STRING_new()};
+  ::ASN1_OCTET_STRING_set(data.get(), der.data(), static_cast<int>(der.size()));
+  Owned<STACK_OF(X509_EXTENSION)> extensions{sk_X509_EXTENSION_new_null()};
+  ::sk_X509_EXTENSION_push(
+      extensions.get(),
+      ::X509_EXTENSION_create_by_OBJ(nullptr, OBJ_nid2obj(Nid::authority_key_identifier_deprecated).get(), 0,
+                                     data.get()));
+  return extensions;
+}
+
+TEST(Matching, ReadsTheDeprecatedCertIssuerAsGeneralNamesOnly) {
+  const Issued issued;
+  // The authority, serial 0B, was issued by the root: its issuer is the name that the child gives.
+  const std::string root_name = encoded(::i2d_X509_NAME, X509_get_issuer_name(issued.authority.get()));
+  const std::string other_name = encoded(::i2d_X509_NAME, X509_get_subject_name(issued.authority.get()));
+  // [1] IMPLICIT: GeneralNames holding a directoryName [4], or the content of a bare Name.
+  const auto names = [](const std::string& name) { return tlv("a1", tlv("a4", name)); };
+  const std::string bare_name = tlv("a1", root_name.substr(4));
+  ASSERT_EQ(root_name.substr(0, 2), "30");
+  ASSERT_LT(std::stoi(root_name.substr(2, 2), nullptr, 16), 0x80);
+
+  const struct {
+    const char* what;
+    std::string value;
+    int expected;
+  } cases[] = {
+      {"the issuer's name among GeneralNames, and the serial", sequence(names(root_name) + "82010b"), 0},
+      {"the serial alone", sequence("82010b"), 0},
+      {"another name among GeneralNames", sequence(names(other_name) + "82010b"), 1},
+      {"the issuer's name, and another serial", sequence(names(root_name) + "82010c"), 1},
+      // X.509 (1988) meant a Name, which no certificate in use carries there.
+      {"the issuer's name as a Name", sequence(bare_name + "82010b"), 1},
+  };
+  const X509_NAME* authority_name = X509_get_issuer_name(issued.end.get());
+  for (const auto& [what, value, expected] : cases) {
+    SCOPED_TRACE(what);
+    const Owned<STACK_OF(X509_EXTENSION)> extensions = deprecated_identifier(value);
+    EXPECT_EQ(X509_name_keyid_cmp(issued.authority.get(), authority_name, extensions.get()), expected);
+  }
   EXPECT_EQ(take_errors(), Errors{});
 }
 

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "pki/store/issued_path.h"
 #include "pki/store/methods.h"
+#include "pki/support/openssl_authority.h"
 #include "pki/x509/comparison.h"
 #include "support/errors.h"
 #include "support/scratch.h"
@@ -299,6 +301,58 @@ TEST(Store, HoldsATrustedAnchorOnlyWhereATrustedLookupHoldsItsBytes) {
   X509_LOOKUP_disable(X509_STORE_get_lookup_by_name(trusting.get(), "trusted"));
   EXPECT_EQ(X509_STORE_holds_trusted(trusting.get(), root.get()), 0);
   EXPECT_EQ(X509_STORE_holds_trusted(nullptr, root.get()), 0);
+}
+
+TEST(Store, TellsAnAnchorFromAnotherOfTheSameThumbprintByItsBytes) {
+  const IssuedPath path = issue_path();
+  const Owned<X509> root = read(path.root);
+  const Owned<X509> look_alike = read(path.root_look_alike);
+  const Owned<X509_STORE> store{X509_STORE_new()};
+  X509_STORE_add_lookup(store.get(), X509_LOOKUP_trusted(), "trusted", 1);
+  X509_STORE_add_cert(store.get(), look_alike.get());
+
+  // As if SHA-1 collided: the look-alike keeps the thumbprint of the root.
+  const std::string digest = output_of("openssl dgst -sha1 -binary", text_of(path.root));
+  ASSERT_EQ(digest.size(), 20U);
+  uint8_t kept[20];
+  ASSERT_EQ(X509_get_sha1_thumbprint(look_alike.get(), kept), 1);
+  std::ranges::copy(digest, look_alike->sha1_hash);
+  EXPECT_EQ(X509_STORE_holds_trusted(store.get(), root.get()), 0);
+  EXPECT_EQ(X509_STORE_holds_trusted(store.get(), look_alike.get()), 1);
+  EXPECT_EQ(X509_STORE_holds_trusted(store.get(), read(path.root_look_alike).get()), 0);
+
+  X509_set_modified(look_alike.get());
+  EXPECT_EQ(X509_STORE_holds_trusted(store.get(), read(path.root_look_alike).get()), 1);
+  EXPECT_EQ(X509_STORE_holds_trusted(store.get(), nullptr), 0);
+}
+
+TEST(Store, AnswersVerificationsOnManyThreadsWhileItsLookupsGrow) {
+  const IssuedPath path = issue_path();
+  const Owned<X509> root = read(path.root);
+  const Owned<X509> authority = read(path.authority);
+  const Owned<X509_STORE> store{X509_STORE_new()};
+  X509_STORE_add_lookup(store.get(), X509_LOOKUP_trusted(), "trusted", 1);
+  X509_STORE_add_cert(store.get(), root.get());
+
+  // No thumbprint is kept yet: the threads compute those of the held root and of their copies at once.
+  std::vector<std::thread> threads;
+  threads.reserve(5);
+  for (int thread = 0; thread < 4; ++thread) {
+    threads.emplace_back([&] {
+      const Owned<X509> copy = read(path.root);
+      const Owned<X509> look_alike = read(path.root_look_alike);
+      for (int round = 0; round < 50; ++round) {
+        EXPECT_EQ(X509_STORE_holds_trusted(store.get(), copy.get()), 1);
+        EXPECT_EQ(X509_STORE_holds_trusted(store.get(), root.get()), 1);
+        EXPECT_EQ(X509_STORE_holds_trusted(store.get(), look_alike.get()), 0);
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int round = 0; round < 50; ++round) EXPECT_EQ(X509_STORE_add_cert(store.get(), authority.get()), 1);
+  });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(sk_X509_num(store->default_lookup->certificates.get()), 51);
 }
 
 TEST(StoreContext, TakesTheStoresDefaultsAndKeepsItsOwn) {

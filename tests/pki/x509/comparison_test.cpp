@@ -47,6 +47,10 @@ TEST(X509Comparison, FindsACertificateByTheSha1OfItsDer) {
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(X509_find_by_sha1_thumbprint(certificates.get(), thumbprint.data()), found);
   EXPECT_EQ(found->sha1_hash, kept);
+  Bytes given(20);
+  EXPECT_EQ(X509_get_sha1_thumbprint(sample_certificate(rfc4491_2001).get(), given.data()), 1);
+  EXPECT_EQ(given, thumbprint);
+  EXPECT_EQ(X509_get_sha1_thumbprint(nullptr, given.data()), 0);
 
   Bytes other = thumbprint;
   other.back() ^= 1;
@@ -88,8 +92,13 @@ TEST(X509Comparison, OrdersByIssuerNameAsLibcryptoComparesItThenBySerial) {
   };
   for (const auto& [name, serial, issuer, sign] : cases) {
     SCOPED_TRACE(name);
-    const int result = X509_issuer_and_serial_cmp(root.get(), variant(root.get(), serial, issuer).get());
+    const Owned<X509> other = variant(root.get(), serial, issuer);
+    const int result = X509_issuer_and_serial_cmp(root.get(), other.get());
     EXPECT_EQ((result > 0) - (result < 0), sign);
+    // As a lookup asks, by the name and serial alone.
+    const int sought = X509_issuer_and_serial_cmp(root.get(), X509_get_issuer_name(other.get()),
+                                                  X509_get_serialNumber(other.get()));
+    EXPECT_EQ((sought > 0) - (sought < 0), sign);
   }
   EXPECT_NE(X509_issuer_and_serial_cmp(root.get(), variant(root.get(), 10, "Other").get()), 0);
   EXPECT_LT(X509_issuer_and_serial_cmp(nullptr, root.get()), 0);

@@ -1,11 +1,11 @@
-#include "pki/store/certificate_type.h"
+#include "pki/objects/certificate_type.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "pki/extensions/openssl_keys.h"
-#include "pki/store/lookup.h"
+#include "pki/objects/certificate.h"
 #include "support/errors.h"
 
 namespace tarnwell {
@@ -17,9 +17,9 @@ constexpr const char* gost2001 = "-engine gost -newkey gost2001 -pkeyopt paramse
 
 Owned<X509> issued(const char* key, const std::string& extensions = {}) {
   const Bytes der = issued_by_openssl(key, extensions).der;
-  Owned<X509> certificate = certificate_in(der);
-  EXPECT_TRUE(certificate);
-  return certificate;
+  const Owned<CERT> cert{CERT_read(der.data(), static_cast<int>(der.size()))};
+  EXPECT_TRUE(cert);
+  return Owned<X509>{cert ? add_reference(cert->certificate.get()) : nullptr};
 }
 
 TEST(CertificateType, NamesTheKeyWhatItMayDoAndItsSigner) {

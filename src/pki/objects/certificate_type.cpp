@@ -1,4 +1,4 @@
-#include "pki/store/certificate_type.h"
+#include "pki/objects/certificate_type.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,5 +1,5 @@
 // What a certificate's key is and may do: its type word, and its keyUsage and extendedKeyUsage (RFC 5280,
-// 4.2.1.3 and 4.2.1.12).
+// 4.2.1.3 and 4.2.1.12), read from the extensions as `CERT_split` decomposes them.
 #pragma once
 
 #include "frame/base/flags.h"
