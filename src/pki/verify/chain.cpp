@@ -9,13 +9,12 @@
 namespace tarnwell {
 namespace {
 
-/// Where a certificate of the chain came from: the store's certificates answer for their own issuers.
+/// Where a certificate of the chain came from: above one of the store, the store alone gives issuers, and a
+/// missing one is its own failure (error 2).
 enum class Origin { target, untrusted, store };
 
 /// How the building ended, short of a self-issued top.
 enum class End { self_issued, issuer_missing, too_long };
-
-bool same_certificate(const X509* a, const X509* b) { return a == b || X509_compare(a, b) == 0; }
 
 /// The first untrusted certificate whose subject is the name; none when the context has no such list.
 X509* untrusted_issuer(const X509_STORE_CTX& context, const X509_NAME* name) {
@@ -24,14 +23,6 @@ X509* untrusted_issuer(const X509_STORE_CTX& context, const X509_NAME* name) {
     return candidate != nullptr && ::X509_NAME_cmp(X509_get_subject_name(candidate), name) == 0;
   });
   return named == context.untrusted->end() ? nullptr : *named;
-}
-
-/// The first candidate of the store for the issuer of `child`, with a reference of its own.
-Owned<X509> store_issuer(X509_STORE_CTX& context, const X509& child) {
-  const Owned<Stack<X509>> candidates{X509_STORE_cert_by_subject_keyid(
-      &context, X509_get_issuer_name(&child), X509_get0_extensions(&child), nullptr)};
-  X509* first = sk_X509_value(candidates.get(), 0);
-  return Owned<X509>{first == nullptr ? nullptr : add_reference(first)};
 }
 
 /// Extends the chain up to the first self-issued certificate, without backtracking (RFC 5280, 6.1 leaves
@@ -43,22 +34,17 @@ End build(X509_STORE_CTX& context, std::vector<Origin>& origins) {
     if (is_self_issued(top)) return End::self_issued;
     if (std::ssize(chain.items) - 1 >= context.depth) return End::too_long;
 
-    Origin origin = Origin::untrusted;
-    Owned<X509> issuer;
-    if (X509* listed = untrusted_issuer(context, X509_get_issuer_name(&top))) {
-      issuer.reset(add_reference(listed));
-    } else {
-      origin = Origin::store;
-      issuer = store_issuer(context, top);
-    }
+    // The untrusted certificates serve first; from the first certificate of the store up, the store alone.
+    X509* listed =
+        origins.back() == Origin::store ? nullptr : untrusted_issuer(context, X509_get_issuer_name(&top));
+    Owned<X509> issuer{listed == nullptr ? nullptr : add_reference(listed)};
+    if (!issuer)
+      issuer = first_store_candidate(context, X509_get_issuer_name(&top), X509_get0_extensions(&top));
     if (!issuer) return End::issuer_missing;
-    // Two authorities that certify each other would otherwise lead round and round: the path ends here
-    // without an anchor.
-    if (std::ranges::any_of(chain, [&](const X509* held) { return same_certificate(held, issuer.get()); })) {
-      return End::too_long;
-    }
+    // The path ends here without an anchor.
+    if (is_on_path(chain.items, issuer.get())) return End::too_long;
     chain.adopt(std::move(issuer));
-    origins.push_back(origin);
+    origins.push_back(listed == nullptr ? Origin::store : Origin::untrusted);
   }
 }
 
@@ -87,6 +73,19 @@ bool report_end(X509_STORE_CTX& context, End end, Origin top_origin) {
 
 bool is_trust_anchor(X509_STORE* store, const X509& certificate) {
   return is_self_issued(certificate) && X509_STORE_holds_trusted(store, &certificate) == 1;
+}
+
+Owned<X509> first_store_candidate(X509_STORE_CTX& context, const X509_NAME* issuer,
+                                  const STACK_OF(X509_EXTENSION) * extensions) {
+  const Owned<Stack<X509>> candidates{
+      X509_STORE_cert_by_subject_keyid(&context, issuer, extensions, nullptr)};
+  X509* first = sk_X509_value(candidates.get(), 0);
+  return Owned<X509>{first == nullptr ? nullptr : add_reference(first)};
+}
+
+bool is_on_path(std::span<X509* const> path, const X509* certificate) {
+  return std::ranges::any_of(
+      path, [&](const X509* held) { return held == certificate || X509_compare(held, certificate) == 0; });
 }
 
 int position_in_chain(const X509_STORE_CTX& context, const X509* certificate) {

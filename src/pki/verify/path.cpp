@@ -1,21 +1,12 @@
 #include "pki/verify/verify.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "frame/error/mark.h"
-#include "pki/x509/comparison.h"
+#include "pki/verify/chain.h"
 
 namespace tarnwell {
 namespace {
-
-/// The first candidate issuer that the store gives for the name and extensions, with a reference of its own.
-Owned<X509> first_issuer(X509_STORE_CTX& context, const X509_NAME* name,
-                         const STACK_OF(X509_EXTENSION) * extensions) {
-  const Owned<Stack<X509>> candidates{X509_STORE_cert_by_subject_keyid(&context, name, extensions, nullptr)};
-  X509* first = sk_X509_value(candidates.get(), 0);
-  return Owned<X509>{first == nullptr ? nullptr : add_reference(first)};
-}
 
 /// The freshest of the CRLs that the store has for the certificate's issuer, split, or null; a CRL that does
 /// not split is not shown, and leaves no entry.
@@ -39,24 +30,19 @@ int CERT_get_cert_path(CERT* cert, X509_STORE* store, const CMS* /*cms*/) {
 
   X509_STORE_CTX context;
   X509_STORE_CTX_init(&context, store, cert->certificate.get(), nullptr);
-  std::vector<const X509*> met;
+  std::vector<X509*> met;
   CERT* link = cert;
   for (int depth = 0;; ++depth) {
-    const X509& certificate = *link->certificate;
+    X509& certificate = *link->certificate;
     link->depth = depth;
     link->issuer_crl = freshest_crl(context, certificate);
     met.push_back(&certificate);
     if (is_self_issued(certificate)) return 1;
     if (depth >= context.depth) return 0;
 
-    const Owned<X509> issuer =
-        first_issuer(context, X509_get_issuer_name(&certificate), X509_get0_extensions(&certificate));
-    // Two authorities that certify each other would lead round and round.
-    if (!issuer || std::ranges::any_of(met, [&](const X509* held) {
-          return held == issuer.get() || X509_compare(held, issuer.get()) == 0;
-        })) {
-      return 0;
-    }
+    const Owned<X509> issuer = first_store_candidate(context, X509_get_issuer_name(&certificate),
+                                                     X509_get0_extensions(&certificate));
+    if (!issuer || is_on_path(met, issuer.get())) return 0;
     link->issuer_certificate.reset(CERT_split(issuer.get(), -1));
     if (!link->issuer_certificate) return 0;
     link = link->issuer_certificate.get();
@@ -71,7 +57,8 @@ int CRL_get_cert_path(CRL* crl, X509_STORE* store, const CMS* cms) {
   X509_STORE_CTX context;
   X509_STORE_CTX_init(&context, store, nullptr, nullptr);
   const X509_CRL* list = crl->crl.get();
-  const Owned<X509> issuer = first_issuer(context, X509_CRL_get_issuer(list), X509_CRL_get0_extensions(list));
+  const Owned<X509> issuer =
+      first_store_candidate(context, X509_CRL_get_issuer(list), X509_CRL_get0_extensions(list));
   if (!issuer) return 0;
   Owned<CERT> issuer_cert{CERT_split(issuer.get(), -1)};
   if (!issuer_cert || CERT_get_cert_path(issuer_cert.get(), store, cms) != 1) return 0;

@@ -52,6 +52,37 @@ std::optional<int> compared(const ASN1_TIME* time, const tm& check_time) {
   return tm_comp(&converted, &check_time);
 }
 
+/// The codes of the problems with a validity period: a start that does not convert or lies after the time,
+/// an end that does not convert or lies before it.
+struct PeriodCodes {
+  VerifyCode bad_start;
+  VerifyCode not_yet_valid;
+  VerifyCode bad_end;
+  VerifyCode expired;
+};
+
+/// notBefore and notAfter (RFC 5280, 4.1.2.5).
+constexpr PeriodCodes certificate_period{
+    VerifyCode::error_in_cert_not_before_field, VerifyCode::cert_not_yet_valid,
+    VerifyCode::error_in_cert_not_after_field, VerifyCode::cert_has_expired};
+/// thisUpdate and nextUpdate (RFC 5280, 5.1.2.4 and 5.1.2.5).
+constexpr PeriodCodes crl_period{VerifyCode::error_in_crl_last_update_field, VerifyCode::crl_not_yet_valid,
+                                 VerifyCode::error_in_crl_next_update_field, VerifyCode::crl_has_expired};
+
+/// Compares the period with the time, reporting each problem through `problem`, which says whether to go
+/// on. An absent end is none: a CRL may omit nextUpdate.
+template <class Problem>
+bool check_period(const ASN1_TIME* start, const ASN1_TIME* end, const tm& time, const PeriodCodes& codes,
+                  const Problem& problem) {
+  const std::optional<int> started = compared(start, time);
+  if (!started && !problem(codes.bad_start)) return false;
+  if (started && *started > 0 && !problem(codes.not_yet_valid)) return false;
+  if (end == nullptr) return true;
+  const std::optional<int> ended = compared(end, time);
+  if (!ended && !problem(codes.bad_end)) return false;
+  return !(ended && *ended < 0) || problem(codes.expired);
+}
+
 /// The subject's key, or null; a key that does not decode is a problem of the path, and leaves no entry.
 Owned<EVP_PKEY> public_key(const X509& certificate) {
   const ErrorMark mark;
@@ -172,13 +203,11 @@ class ChainChecks {
       return false;
     }
 
-    const std::optional<int> start = compared(X509_get0_notBefore(certificate), time_);
-    if (!start && !report(VerifyCode::error_in_cert_not_before_field, certificate, depth)) return false;
-    if (start && *start > 0 && !report(VerifyCode::cert_not_yet_valid, certificate, depth)) return false;
-    const std::optional<int> end = compared(X509_get0_notAfter(certificate), time_);
-    if (!end && !report(VerifyCode::error_in_cert_not_after_field, certificate, depth)) return false;
-    if (end && *end < 0 && !report(VerifyCode::cert_has_expired, certificate, depth)) return false;
-
+    if (!check_period(X509_get0_notBefore(certificate), X509_get0_notAfter(certificate), time_,
+                      certificate_period,
+                      [&](VerifyCode code) { return report(code, certificate, depth); })) {
+      return false;
+    }
     if (!check_crls(certificate, depth, key.get())) return false;
 
     context_.error = 0;
@@ -213,16 +242,12 @@ class ChainChecks {
 
   bool check_crl(X509* certificate, int depth, X509_CRL* crl, EVP_PKEY* key) {
     const auto problem = [&](VerifyCode code) { return report_crl(code, certificate, depth, crl); };
-    if (!signed_by(crl, key, X509_CRL_verify_cached) && !problem(VerifyCode::crl_signature_failure))
+    if (!signed_by(crl, key, X509_CRL_verify_cached) && !problem(VerifyCode::crl_signature_failure)) {
       return false;
-
-    const std::optional<int> issued = compared(X509_CRL_get0_lastUpdate(crl), time_);
-    if (!issued && !problem(VerifyCode::error_in_crl_last_update_field)) return false;
-    if (issued && *issued > 0 && !problem(VerifyCode::crl_not_yet_valid)) return false;
-    if (const ASN1_TIME* next = X509_CRL_get0_nextUpdate(crl)) {
-      const std::optional<int> expiry = compared(next, time_);
-      if (!expiry && !problem(VerifyCode::error_in_crl_next_update_field)) return false;
-      if (expiry && *expiry < 0 && !problem(VerifyCode::crl_has_expired)) return false;
+    }
+    if (!check_period(X509_CRL_get0_lastUpdate(crl), X509_CRL_get0_nextUpdate(crl), time_, crl_period,
+                      problem)) {
+      return false;
     }
     // Whatever the entry's reason or date, removeFromCRL too: an entry is a revocation.
     return !lists(*crl, X509_get_serialNumber(certificate)) || problem(VerifyCode::cert_revoked);
@@ -399,21 +424,22 @@ int CRL_verify(CRL* crl, X509_STORE* store, int ignore_mask, const tm* check_tim
   context.verify = CADB_verify;
   context.verify_cb = CRL_verify_callback;
   X509_STORE_CTX_set_app_data(&context, &record);
+  // Each problem is recorded on the CRL, and the checks go on.
   const auto problem = [&](VerifyCode code) {
     context.error = static_cast<int>(code);
     context.current_crl = crl->crl.get();
     context.verify_cb(0, &context);
+    return true;
   };
 
   X509_CRL* list = crl->crl.get();
-  const Owned<Stack<X509>> candidates{X509_STORE_cert_by_subject_keyid(
-      &context, X509_CRL_get_issuer(list), X509_CRL_get0_extensions(list), nullptr)};
-  X509* issuer = sk_X509_value(candidates.get(), 0);
-  if (issuer == nullptr) {
+  const Owned<X509> issuer =
+      first_store_candidate(context, X509_CRL_get_issuer(list), X509_CRL_get0_extensions(list));
+  if (!issuer) {
     problem(VerifyCode::unable_to_get_issuer_cert_locally);
     return fail(Reason::internal_error);
   }
-  Owned<CERT> issuer_cert{CERT_split(issuer, -1)};
+  Owned<CERT> issuer_cert{CERT_split(issuer.get(), -1)};
   if (!issuer_cert) {
     problem(VerifyCode::out_of_mem);
     return fail(Reason::internal_error);
@@ -426,17 +452,14 @@ int CRL_verify(CRL* crl, X509_STORE* store, int ignore_mask, const tm* check_tim
 
   // The issuer is often the root itself, whose being self-signed says nothing against the CRL.
   constexpr int self_signed_bit = 1 << static_cast<int>(VerifyCode::depth_zero_self_signed_cert);
+  // The issuer's answer is its validity, which decides the CRL's below: a run that could not reach the
+  // issuer leaves it 0, and its entry is no failure of the CRL's verification, which goes on.
+  const ErrorMark mark;
   CERT_verify(issuer_cert.get(), store, ignore_mask | self_signed_bit, &time);
+  mark.restore();
   crl->issuer_certificate = std::move(issuer_cert);
 
-  const std::optional<int> issued = compared(X509_CRL_get0_lastUpdate(list), time);
-  if (!issued) problem(VerifyCode::error_in_crl_last_update_field);
-  if (issued && *issued > 0) problem(VerifyCode::crl_not_yet_valid);
-  if (const ASN1_TIME* next = X509_CRL_get0_nextUpdate(list)) {
-    const std::optional<int> expiry = compared(next, time);
-    if (!expiry) problem(VerifyCode::error_in_crl_next_update_field);
-    if (expiry && *expiry < 0) problem(VerifyCode::crl_has_expired);
-  }
+  check_period(X509_CRL_get0_lastUpdate(list), X509_CRL_get0_nextUpdate(list), time, crl_period, problem);
   const bool signed_well = signed_by(list, key.get(), X509_CRL_verify_cached);
   if (!signed_well) problem(VerifyCode::crl_signature_failure);
 

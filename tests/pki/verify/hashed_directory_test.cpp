@@ -1,7 +1,7 @@
 // A whole verification served by hashed directories that the openssl command and sha1sum laid out.
 #include <gtest/gtest.h>
 
-#include "pki/store/issued_path.h"
+#include "pki/support/openssl_authority.h"
 #include "support/errors.h"
 #include "support/scratch.h"
 #include "verification.h"
