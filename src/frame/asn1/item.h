@@ -58,6 +58,18 @@ Owned<T> decode_element(BerReader& members, T* (*d2i)(T**, const uint8_t**, long
   return value;
 }
 
+/// The last step of a `d2i_` written by hand, after `*in` has moved: the record at `*slot`, if there is one,
+/// takes the members read; otherwise a new record does, and goes to `*slot` unless that is null.
+template <class T>
+T* deliver_decoded(T read, T** slot) {
+  if (slot != nullptr && *slot != nullptr) {
+    **slot = std::move(read);
+    return *slot;
+  }
+  auto* made = new T{std::move(read)};
+  return slot == nullptr ? made : *slot = made;
+}
+
 /// An `i2d_` through the engine: the length, 0 for null and for what cannot be written.
 int encode_item(const void* record, uint8_t** out, const ASN1_ITEM* item);
 

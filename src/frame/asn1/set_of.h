@@ -70,6 +70,17 @@ Stack<T>* d2i_ASN1_SET(Stack<T>** slot, const uint8_t** in, long length,
   return stack;
 }
 
+/// The two above for a SEQUENCE OF, as an `i2d_` and a `d2i_` by themselves, for a list that is a member.
+template <class T, int (*i2d)(const T*, uint8_t**)>
+int i2d_sequence_of(const Stack<T>* stack, uint8_t** out) {
+  return i2d_ASN1_SET<T>(stack, out, i2d, tag::sequence, SetOrder::as_given);
+}
+
+template <class T, T* (*d2i)(T**, const uint8_t**, long), void (*free)(T*)>
+Stack<T>* d2i_sequence_of(Stack<T>** slot, const uint8_t** in, long length) {
+  return d2i_ASN1_SET<T>(slot, in, length, d2i, free, tag::sequence);
+}
+
 }  // namespace tarnwell
 
 /// Declares `i2d_ASN1_SET_OF_T` and `d2i_ASN1_SET_OF_T`, the forms of the two above for a stack of `T`.

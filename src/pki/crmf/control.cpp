@@ -1,6 +1,5 @@
 #include "pki/crmf/control.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "frame/asn1/item.h"
@@ -9,33 +8,6 @@
 
 namespace tarnwell {
 namespace {
-
-/// The codec record of a type with the four operations.
-template <class T, int (*i2d)(const T*, uint8_t**), T* (*d2i)(T**, const uint8_t**, long), T* (*create)(),
-          void (*destroy)(T*)>
-constexpr ASN1_METHOD method_of{
-    [](const void* value, uint8_t** out) {
-      const LibcryptoErrorScope scope;
-      return std::max(i2d(static_cast<const T*>(value), out), 0);
-    },
-    // libcrypto's readers free a caller's record when they fail, so a record read replaces the caller's.
-    [](void** slot, const uint8_t** in, long length) -> void* {
-      T* read = nullptr;
-      {
-        const LibcryptoErrorScope scope;
-        read = d2i(nullptr, in, length);
-      }
-      if (read != nullptr && slot != nullptr) {
-        if (*slot != nullptr) destroy(static_cast<T*>(*slot));
-        *slot = read;
-      }
-      return read;
-    },
-    []() -> void* { return create(); },
-    [](void* value) {
-      if (value != nullptr) destroy(static_cast<T*>(value));
-    },
-};
 
 ASN1_TYPE* new_generic_value() { return allocated(::ASN1_TYPE_new()); }
 

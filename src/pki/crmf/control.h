@@ -3,6 +3,8 @@
 // The four codec operations of each type follow the rules stated in pki/crmf/template.h.
 #pragma once
 
+#include <algorithm>
+
 #include "frame/asn1/set_of.h"
 #include "frame/base/stack.h"
 #include "frame/object/nid.h"
@@ -17,6 +19,33 @@ struct ASN1_METHOD {
   void* (*d2i)(void** slot, const uint8_t** in, long length);
   void* (*create)();
   void (*destroy)(void* value);
+};
+
+/// The codec record of a type with the four operations, libcrypto's or ours.
+template <class T, int (*i2d)(const T*, uint8_t**), T* (*d2i)(T**, const uint8_t**, long), T* (*create)(),
+          void (*destroy)(T*)>
+inline constexpr ASN1_METHOD method_of{
+    [](const void* value, uint8_t** out) {
+      const LibcryptoErrorScope scope;
+      return std::max(i2d(static_cast<const T*>(value), out), 0);
+    },
+    // libcrypto's readers free a caller's record when they fail, so a record read replaces the caller's.
+    [](void** slot, const uint8_t** in, long length) -> void* {
+      T* read = nullptr;
+      {
+        const LibcryptoErrorScope scope;
+        read = d2i(nullptr, in, length);
+      }
+      if (read != nullptr && slot != nullptr) {
+        if (*slot != nullptr) destroy(static_cast<T*>(*slot));
+        *slot = read;
+      }
+      return read;
+    },
+    []() -> void* { return create(); },
+    [](void* value) {
+      if (value != nullptr) destroy(static_cast<T*>(value));
+    },
 };
 
 /// That of libcrypto's generic value, `ASN1_TYPE`.
