@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "frame/base/lock.h"
 #include "frame/error/mark.h"
 #include "frame/file/path.h"
 #include "pki/store/hashed_names.h"
@@ -34,25 +35,34 @@ int directory_ctrl(X509_LOOKUP* lookup, int command, const char* argument, long 
   auto* data = static_cast<HashedDirectory*>(lookup->method_data);
   if (data == nullptr) return 0;
   switch (static_cast<LookupCommand>(command)) {
-    case LookupCommand::set_directory:
+    case LookupCommand::set_directory: {
       if (argument == nullptr) return 0;
+      // Searches read it under the store's lock while other threads verify.
+      const GlobalLock locked{Lock::x509_store};
       data->directory = argument;
       return 1;
+    }
     case LookupCommand::set_number: data->number = number; return 1;
     default: return 0;
   }
 }
 
-/// The content of the file of that name; none without a directory or a file.
+/// The content of the file of that name in the directory, or in that of the lookup, which a search reads
+/// under the store's lock; none without a directory or a file.
+std::optional<Bytes> file_named(const std::string& directory, const char* name) {
+  return whole_file(joined_path(directory, name, nullptr).c_str());
+}
+
 std::optional<Bytes> file_named(const X509_LOOKUP& lookup, const char* name) {
   const HashedDirectory* data = data_of(lookup);
   if (data == nullptr || !data->directory) return std::nullopt;
-  return whole_file(joined_path(*data->directory, name, nullptr).c_str());
+  return file_named(*data->directory, name);
 }
 
 /// What a file that does not read leaves on the queue is no failure of the search.
-Owned<X509> certificate_named(const X509_LOOKUP& lookup, const char* name) {
-  const std::optional<Bytes> content = file_named(lookup, name);
+template <class Directory>
+Owned<X509> certificate_named(const Directory& directory, const char* name) {
+  const std::optional<Bytes> content = file_named(directory, name);
   Owned<X509> certificate = content ? certificate_in(*content) : nullptr;
   ERR_clear_error();
   return certificate;
@@ -153,12 +163,18 @@ constexpr X509_LOOKUP_METHOD hashed_method{
 
 const X509_LOOKUP_METHOD* X509_LOOKUP_hash() { return &hashed_method; }
 
-bool hashed_directory_holds(const X509_LOOKUP& lookup, const X509& certificate) {
+std::optional<std::string> hashed_directory_of(const X509_LOOKUP& lookup) {
+  const HashedDirectory* data = data_of(lookup);
+  if (data == nullptr) return std::nullopt;
+  return data->directory;
+}
+
+bool hashed_directory_holds(const std::string& directory, const X509& certificate) {
   const auto holds = [&](const char* name) {
     if (name == nullptr) return false;
     // A question of the verification, which keeps its own entries.
     const ErrorMark mark;
-    const Owned<X509> held = certificate_named(lookup, name);
+    const Owned<X509> held = certificate_named(directory, name);
     mark.restore();
     return held && X509_compare(held.get(), &certificate) == 0;
   };

@@ -8,6 +8,9 @@
 // - "Load certs from files in a directory": kept for its name; its searches find nothing.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "pki/store/lookup.h"
 
 namespace tarnwell {
@@ -38,8 +41,12 @@ enum class CallbackOperation : int {
   get = 1,
 };
 
-/// Whether the file of the certificate's subject in the hashed directory of `lookup` holds a certificate of
-/// the same DER: the file named with its subject key identifier, or with its name alone.
-bool hashed_directory_holds(const X509_LOOKUP& lookup, const X509& certificate);
+/// The directory of a hashed-directory lookup, none while it has none. Read it under `Lock::x509_store`,
+/// under which it is set.
+std::optional<std::string> hashed_directory_of(const X509_LOOKUP& lookup);
+
+/// Whether the file of the certificate's subject in a hashed directory holds a certificate of the same DER:
+/// the file named with its subject key identifier, or with its name alone.
+bool hashed_directory_holds(const std::string& directory, const X509& certificate);
 
 }  // namespace tarnwell

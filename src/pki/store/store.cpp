@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/base/lock.h"
@@ -101,18 +104,21 @@ int X509_STORE_holds_trusted(X509_STORE* store, const X509* certificate) {
 
   // Every verification asks: the lock is held only to take the trusted certificates and directories.
   std::vector<Shared<X509>> held;
-  std::vector<const X509_LOOKUP*> directories;
+  std::vector<std::string> directories;
   {
     const GlobalLock locked{Lock::x509_store};
     for (const X509_LOOKUP* lookup : *store->lookups) {
       if (lookup->disabled != 0 || lookup->trusted != 1) continue;
       for (X509* kept : *lookup->certificates) held.push_back(share(kept));
-      if (lookup->method == X509_LOOKUP_hash()) directories.push_back(lookup);
+      if (lookup->method != X509_LOOKUP_hash()) continue;
+      if (std::optional<std::string> directory = hashed_directory_of(*lookup)) {
+        directories.push_back(*std::move(directory));
+      }
     }
   }
   const auto same = [&](const Shared<X509>& kept) { return same_der(*kept, *certificate, thumbprint); };
-  const auto in_file = [&](const X509_LOOKUP* lookup) {
-    return hashed_directory_holds(*lookup, *certificate);
+  const auto in_file = [&](const std::string& directory) {
+    return hashed_directory_holds(directory, *certificate);
   };
   return std::ranges::any_of(held, same) || std::ranges::any_of(directories, in_file) ? 1 : 0;
 }

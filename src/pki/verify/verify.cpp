@@ -198,7 +198,8 @@ class ChainChecks {
 
     const Owned<EVP_PKEY> key = public_key(*issuer);
     if (!key && !report(VerifyCode::unable_to_decode_issuer_public_key, issuer, issuer_depth)) return false;
-    if (key && !signed_by(certificate, key.get(), X509_verify_cached) &&
+    // Without the issuer's key the signature is unchecked, which a callback that lets 6 pass must still see.
+    if ((!key || !signed_by(certificate, key.get(), X509_verify_cached)) &&
         !report(VerifyCode::cert_signature_failure, certificate, depth)) {
       return false;
     }

@@ -279,9 +279,11 @@ TEST(VerifySslVerify, ReportsAnIssuerKeyThatDoesNotDecodeOnTheIssuer) {
   heard.clear();
   EXPECT_EQ(X509_verify_cert(&context), 1);
   X509_STORE_CTX_cleanup(&context);
-  // The root is checked with its own key, then the authority with the root's; no CRL for either.
-  EXPECT_EQ(heard, (std::vector<std::tuple<int, int, int>>{
-                       {6, 1, 1}, {3, 1, 1}, {0, 1, 1}, {6, 1, 1}, {3, 0, 0}, {0, 0, 0}}));
+  // The root is checked with its own key, then the authority with the root's: each signature stays
+  // unchecked (7), and neither has a CRL.
+  EXPECT_EQ(heard,
+            (std::vector<std::tuple<int, int, int>>{
+                {6, 1, 1}, {7, 1, 1}, {3, 1, 1}, {0, 1, 1}, {6, 1, 1}, {7, 0, 0}, {3, 0, 0}, {0, 0, 0}}));
   EXPECT_EQ(take_errors(), Errors{});
 }
 
