@@ -94,6 +94,13 @@ std::optional<Der> encode_popo(const CertReqMsgContent& message) {
       if (proof.empty()) return std::nullopt;
       return retagged(proof, TagClass::context, 1);
     }
+    case PopoKind::key_encipherment:
+    case PopoKind::key_agreement: {
+      if (!message.popo_value) return Der{};
+      const std::optional<Der> value = encode_sequence(message.popo_value.get());
+      if (!value) return std::nullopt;
+      return retagged(*value, TagClass::context, static_cast<int>(message.popo_kind));
+    }
     default: return Der{};
   }
 }
@@ -106,12 +113,12 @@ TARNWELL_IMPLICIT_ITEM(CRMF_POPOSK_INPUT, poposk_input)
 
 // RFC 4211: CertRequest ::= SEQUENCE { certReqId INTEGER, certTemplate CertTemplate, controls Controls OPTIONAL }
 // The engine finds the controls by their universal tag; their item writes it.
-ASN1_SEQUENCE(CRMF_CERT_REQUEST) = {
+ASN1_SEQUENCE_enc(CRMF_CERT_REQUEST, enc, 0) = {
     ASN1_SIMPLE(CRMF_CERT_REQUEST, certReqId, ASN1_INTEGER),
     ASN1_SIMPLE(CRMF_CERT_REQUEST, certTemplate, CRMF_CERT_TEMPLATE),
     ASN1_EX_TYPE(ASN1_TFLG_IMPTAG | ASN1_TFLG_UNIVERSAL | ASN1_TFLG_OPTIONAL, V_ASN1_SEQUENCE,
                  CRMF_CERT_REQUEST, controls, CRMF_CONTROLS),
-} ASN1_SEQUENCE_END(CRMF_CERT_REQUEST)
+} ASN1_SEQUENCE_END_enc(CRMF_CERT_REQUEST, CRMF_CERT_REQUEST)
 
 // RFC 4211: POPOSigningKey ::= SEQUENCE { poposkInput [0] POPOSigningKeyInput OPTIONAL,
 //   algorithmIdentifier AlgorithmIdentifier, signature BIT STRING }

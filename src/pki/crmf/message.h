@@ -14,10 +14,14 @@
 namespace tarnwell {
 
 /// RFC 4211, 5: CertRequest. A new request holds an empty INTEGER and an empty template.
+///
+/// A proof of possession signs the request's DER (RFC 4211, 4.1), so a request read keeps its bytes and is
+/// written and verified as it came; whoever changes a member marks them stale with `mark_modified(enc)`.
 struct CRMF_CERT_REQUEST {
   ASN1_INTEGER* certReqId;
   CRMF_CERT_TEMPLATE* certTemplate;
   Stack<CRMF_CONTROL>* controls;  ///< May be null; written only while it holds a control.
+  ASN1_ENCODING enc;              ///< The bytes read; `enc.modified` makes them stale.
 };
 
 const ASN1_ITEM* CRMF_CERT_REQUEST_it();
@@ -56,8 +60,8 @@ struct CertReqMsgContent {
   Owned<CRMF_CERT_REQUEST> certReq;
   PopoKind popo_kind = PopoKind::none;
   Owned<CRMF_POPOSIGNINGKEY> signature;  ///< The proof of kind `signature`; none is written while it is null.
-  /// What a proof of kind `key_encipherment` or `key_agreement` holds, a SEQUENCE, as it was read. Neither
-  /// kind is written.
+  /// What a proof of kind `key_encipherment` or `key_agreement` holds, a SEQUENCE, as it was read; it is
+  /// written back as read, and none is written while it is null.
   Owned<ASN1_TYPE> popo_value;
   Owned<Stack<ATTRIBUTE_TYPE_AND_VALUE>> regInfo;  ///< May be null; written only while it holds an entry.
 };

@@ -6,6 +6,7 @@
 
 #include "frame/encoding/stream.h"
 #include "pki/crmf/crmf_samples.h"
+#include "pki/x509/signed.h"
 #include "support/errors.h"
 
 namespace tarnwell {
@@ -48,8 +49,9 @@ TEST(CrmfMessage, WritesTheProofOfEachKindThatItCan) {
       {PopoKind::ra_verified, false, sequence(request + "8000")},
       {PopoKind::signature, false, sequence(request)},
       {PopoKind::signature, true, sequence(request + tlv("a1", signing_key_proof))},
-      {PopoKind::key_encipherment, true, sequence(request)},
-      {PopoKind::key_agreement, true, sequence(request)},
+      {PopoKind::key_encipherment, false, sequence(request)},
+      {PopoKind::key_encipherment, true, sequence(request + tlv("a2", "020101"))},
+      {PopoKind::key_agreement, true, sequence(request + tlv("a3", "020101"))},
   };
   for (const auto& [kind, with_value, der] : cases) {
     EXPECT_EQ(encoded(i2d_CRMF_CERT_REQ_MSG, message_with(kind, with_value).get()), der);
@@ -74,9 +76,7 @@ TEST(CrmfMessage, ReadsEachProofByItsTag) {
     EXPECT_EQ(message->regInfo, nullptr);
     EXPECT_EQ(message->signature != nullptr, kind == PopoKind::signature);
     EXPECT_EQ(message->popo_value != nullptr, kind > PopoKind::signature);
-    if (kind != PopoKind::key_encipherment && kind != PopoKind::key_agreement) {
-      EXPECT_EQ(encoded(i2d_CRMF_CERT_REQ_MSG, message.get()), der);
-    }
+    EXPECT_EQ(encoded(i2d_CRMF_CERT_REQ_MSG, message.get()), der);
   }
 
   // What is kept comes back universal: the generic values as SEQUENCEs.
@@ -99,6 +99,7 @@ TEST(CrmfMessage, WritesControlsAndRegistrationOnlyWhenItHasSome) {
   EXPECT_EQ(encoded(i2d_CRMF_CERT_REQ_MSG, message.get()), der);
 
   CRMF_CONTROL_free(sk_CRMF_CONTROL_pop(message->certReq->controls));
+  mark_modified(message->certReq->enc);  // Else the request is written in the bytes it was read from.
   ATTRIBUTE_TYPE_AND_VALUE_free(sk_ATTRIBUTE_TYPE_AND_VALUE_pop(message->regInfo.get()));
   EXPECT_EQ(encoded(i2d_CRMF_CERT_REQ_MSG, message.get()), sequence(request + "8000"));
 }
