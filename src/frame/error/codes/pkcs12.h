@@ -6,11 +6,25 @@
 
 namespace tarnwell {
 
-#define TARNWELL_PKCS12_FUNCTIONS(X) \
-  X(106, PKCS8_decrypt)              \
-  X(119, PKCS12_pbe_crypt)           \
-  X(120, PKCS12_PBE_keyivgen)        \
-  X(125, PKCS8_encrypt)
+#define TARNWELL_PKCS12_FUNCTIONS(X)            \
+  X(106, PKCS8_decrypt)                         \
+  X(119, PKCS12_pbe_crypt)                      \
+  X(120, PKCS12_PBE_keyivgen)                   \
+  X(125, PKCS8_encrypt)                         \
+  X(127, P12_INFO_new, nullptr)                 \
+  X(128, P12_INFO_add, nullptr)                 \
+  X(129, P12_CTX_new, nullptr)                  \
+  X(130, P12_CTX_set_default_password, nullptr) \
+  X(131, P12_CTX_set_mac_password, nullptr)     \
+  X(132, P12_CTX_push_X509, nullptr)            \
+  X(133, P12_CTX_push_X509_ca, nullptr)         \
+  X(134, P12_CTX_push_X509_CRL, nullptr)        \
+  X(135, P12_CTX_push_EVP_PKEY, nullptr)        \
+  X(136, P12_CTX_write_bio, nullptr)            \
+  X(137, P12_CTX_get_info, nullptr)             \
+  X(138, P12_CTX_get_bags, nullptr)             \
+  X(139, P12_CTX_parse, nullptr)                \
+  X(140, P12_CTX_read_bio, nullptr)
 TARNWELL_ERROR_CODES(Pkcs12Function, TARNWELL_PKCS12_FUNCTIONS);
 
 #define TARNWELL_PKCS12_REASONS(X)                           \
