@@ -41,7 +41,7 @@ bool add_attribute(PKCS12_SAFEBAG& bag, Owned<X509_ATTRIBUTE> attribute) {
   if (!attribute) return false;
   if (bag.attributes == nullptr) bag.attributes = allocated(sk_X509_ATTRIBUTE_new_null());
   if (sk_X509_ATTRIBUTE_push(bag.attributes, attribute.get()) == 0) throw std::bad_alloc{};
-  attribute.release();
+  static_cast<void>(attribute.release());  // The bag holds it now.
   return true;
 }
 
