@@ -85,6 +85,7 @@
 #undef EVP_get_cipherbyobj
 #undef EVP_get_digestbynid
 #undef EVP_get_digestbyobj
+#undef PKCS7_get_attributes
 #undef X509_STORE_CTX_get_app_data
 #undef X509_STORE_CTX_set_app_data
 
