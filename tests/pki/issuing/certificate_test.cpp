@@ -15,10 +15,13 @@
 #include "pki/extensions/simple.h"
 #include "pki/extensions/usage.h"
 #include "pki/issuing/crl.h"
-#include "pki/issuing/peer_keys.h"
+#include "pki/store/methods.h"
+#include "pki/verify/verify.h"
+#include "pki/x509/comparison.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/peer_keys.h"
 
 namespace tarnwell {
 namespace {
@@ -447,13 +450,17 @@ TEST(Issuing, ReadsAndVerifiesTheChainsAndCrlsOfTheEngine) {
     };
     const std::string ca = issue(keys[1], root, keys[0], "Peer\\ CA", "2", "ca");
     const std::string end = issue(keys[2], ca, keys[1], "Peer\\ end", "0x00ff10", "end");
-    const std::string config = scratch.write(
-        "crl.cnf",
-        "[ca]\ndefault_ca = own\n[own]\ndefault_md = " + md + "\ndefault_crl_days = 1\ndatabase = " +
-            scratch.write("index.txt", "R\t300101000000Z\t240102000000Z\tFF10\tunknown\t/CN=Peer end\n"));
-    const Bytes crl_pem = ask_gost_engine(
-        "ca", "-gencrl -batch -config " + config + " -keyfile " + keys[1] + " -cert " + ca + " 2>/dev/null",
-        {});
+    const auto crl_by = [&](const std::string& key, const std::string& issuer, const std::string& listed) {
+      const std::string config = scratch.write(
+          "crl.cnf", "[ca]\ndefault_ca = own\n[own]\ndefault_md = " + md +
+                         "\ndefault_crl_days = 1\ndatabase = " + scratch.write("index.txt", listed));
+      return ask_gost_engine(
+          "ca", "-gencrl -batch -config " + config + " -keyfile " + key + " -cert " + issuer + " 2>/dev/null",
+          {});
+    };
+    const Bytes crl_pem =
+        crl_by(keys[1], ca, "R\t300101000000Z\t240102000000Z\tFF10\tunknown\t/CN=Peer end\n");
+    const Bytes root_crl_pem = crl_by(keys[0], root, "");
 
     const auto read = [](const std::string& path) {
       const std::string pem = content_of(path);
@@ -463,7 +470,8 @@ TEST(Issuing, ReadsAndVerifiesTheChainsAndCrlsOfTheEngine) {
     const Owned<CERT> ca_cert = read(ca);
     const Owned<CERT> end_cert = read(end);
     const Owned<CRL> crl{CRL_read(crl_pem.data(), std::ssize(crl_pem))};
-    ASSERT_TRUE(root_cert && ca_cert && end_cert && crl);
+    const Owned<CRL> root_crl{CRL_read(root_crl_pem.data(), std::ssize(root_crl_pem))};
+    ASSERT_TRUE(root_cert && ca_cert && end_cert && crl && root_crl);
     EXPECT_EQ(take_errors(), Errors{});
     EXPECT_EQ(CERT_is_self_signed(root_cert.get()), 1);
     EXPECT_EQ(CERT_verify_by_CERT(ca_cert.get(), root_cert.get()), 1);
@@ -475,6 +483,31 @@ TEST(Issuing, ReadsAndVerifiesTheChainsAndCrlsOfTheEngine) {
     EXPECT_EQ(BUFFER_cmp(sk_REVOKED_value(crl->revoked.get(), 0)->serial.get(), end_cert->serial.get()), 0);
     EXPECT_EQ(to_hex(end_cert->serial->bytes()), "ff10");
     take_errors();
+
+    // The whole path, now: the root trusted with its CRL, the CA untrusted with the CRL that revokes the end
+    // certificate, and nothing else amiss.
+    const Owned<X509_STORE> store{X509_STORE_new()};
+    X509_LOOKUP* trusted = X509_STORE_add_lookup(store.get(), X509_LOOKUP_trusted(), "trusted", 1);
+    X509_LOOKUP* untrusted = X509_STORE_add_lookup(store.get(), X509_LOOKUP_local(), "untrusted", 0);
+    EXPECT_EQ(X509_LOOKUP_add_cert(trusted, root_cert->certificate.get()), 1);
+    EXPECT_EQ(X509_LOOKUP_add_crl(trusted, root_crl->crl.get()), 1);
+    EXPECT_EQ(X509_LOOKUP_add_cert(untrusted, ca_cert->certificate.get()), 1);
+    EXPECT_EQ(X509_LOOKUP_add_crl(untrusted, crl->crl.get()), 1);
+    EXPECT_EQ(CERT_verify(end_cert.get(), store.get(), 0, nullptr), 0);
+    ASSERT_NE(end_cert->errors, nullptr);
+    ASSERT_EQ(end_cert->errors->items.size(), 1U);
+    EXPECT_EQ(end_cert->errors->items[0]->code, 23);
+    EXPECT_EQ(CERT_verify(end_cert.get(), store.get(), 1 << 23, nullptr), 1);
+    const CERT* link = end_cert.get();
+    for (const CERT* expected : {end_cert.get(), ca_cert.get(), root_cert.get()}) {
+      ASSERT_NE(link, nullptr);
+      EXPECT_EQ(X509_compare(link->certificate.get(), expected->certificate.get()), 0);
+      EXPECT_EQ(link->validity, 1);
+      EXPECT_EQ(link->errors != nullptr, link == end_cert.get());  // The ignored 23 alone.
+      link = link->issuer_certificate.get();
+    }
+    EXPECT_EQ(link, nullptr);
+    EXPECT_EQ(take_errors(), Errors{});
   }
 }
 

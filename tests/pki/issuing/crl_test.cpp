@@ -6,10 +6,10 @@
 #include "gost/evp/names.h"
 #include "pki/extensions/simple.h"
 #include "pki/issuing/certificate.h"
-#include "pki/issuing/peer_keys.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/peer_keys.h"
 
 namespace tarnwell {
 namespace {

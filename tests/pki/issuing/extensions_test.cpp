@@ -17,10 +17,10 @@
 #include "pki/extensions/usage.h"
 #include "pki/issuing/certificate.h"
 #include "pki/issuing/crl.h"
-#include "pki/issuing/peer_keys.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/peer_keys.h"
 
 namespace tarnwell {
 namespace {
@@ -49,6 +49,12 @@ subjectInfoAccess = caRepository;URI:http://example.org/repository
 nsCertType = client, server
 nsComment = Tarnwell comment
 nsBaseUrl = http://example.org/
+nsRevocationUrl = http://example.org/revoked?
+nsCaRevocationUrl = http://example.org/ca-revoked?
+nsRenewalUrl = http://example.org/renew?
+nsCaPolicyUrl = http://example.org/policy
+nsSslServerName = www.example.org
+1.3.6.1.4.1.311.20.2 = ASN1:BMPSTRING:Tarnwell template
 noCheck = ignored
 2.5.29.16 = ASN1:SEQUENCE:usage_period
 2.5.29.9 = ASN1:SEQUENCE:directory_attributes
@@ -209,6 +215,16 @@ Owned<V3EXTS> certificate_extensions() {
   add(list.get(), V3EXT_NETSCAPE_CERT_TYPE_push, 0, cert_type);
   add(list.get(), V3EXT_NETSCAPE_COMMENT_push, 0, NETSCAPE_IA5STRING_new("Tarnwell comment"));
   add(list.get(), V3EXT_NETSCAPE_BASE_URL_push, 0, NETSCAPE_IA5STRING_new("http://example.org/"));
+  add(list.get(), V3EXT_NETSCAPE_REVOCATION_URL_push, 0,
+      NETSCAPE_IA5STRING_new("http://example.org/revoked?"));
+  add(list.get(), V3EXT_NETSCAPE_CA_REVOCATION_URL_push, 0,
+      NETSCAPE_IA5STRING_new("http://example.org/ca-revoked?"));
+  add(list.get(), V3EXT_NETSCAPE_CERT_RENEWAL_URL_push, 0,
+      NETSCAPE_IA5STRING_new("http://example.org/renew?"));
+  add(list.get(), V3EXT_NETSCAPE_CA_POLICY_URL_push, 0, NETSCAPE_IA5STRING_new("http://example.org/policy"));
+  add(list.get(), V3EXT_NETSCAPE_SSL_SERVER_NAME_push, 0, NETSCAPE_IA5STRING_new("www.example.org"));
+  add(list.get(), V3EXT_MICROSOFT_ENROLL_CERTTYPE_push, 0,
+      V3EXT_STRING_new("Tarnwell template", V_ASN1_BMPSTRING));
   add(list.get(), V3EXT_OCSP_NOCHECK_push, 0, OCSP_NOCHECK_new());
 
   PKEY_USAGE_PERIOD* period = ::PKEY_USAGE_PERIOD_new();
@@ -251,6 +267,12 @@ const std::map<int, std::string> certificate_values = {
     {71, "3"},  // SSL Client and SSL Server.
     {78, "Tarnwell comment"},
     {72, "http://example.org/"},
+    {73, "http://example.org/revoked?"},
+    {74, "http://example.org/ca-revoked?"},
+    {75, "http://example.org/renew?"},
+    {76, "http://example.org/policy"},
+    {77, "www.example.org"},
+    {421, "Tarnwell template"},
     {84, "2024-01-01 00:00:00 - 2030-01-01 00:00:00"},
     {220, "[C=RU]"},
     {343, "Tarnwell tool"},
@@ -328,6 +350,8 @@ crl_extensions = crl_ext
 authorityKeyIdentifier = keyid:always, issuer:always
 issuerAltName = DNS:issuer.example.org
 issuingDistributionPoint = critical, @idp
+freshestCRL = URI:http://example.org/delta
+authorityInfoAccess = caIssuers;URI:http://example.org/ca.crt
 2.5.29.27 = critical, ASN1:INTEGER:5
 [idp]
 fullname = URI:http://example.org/crl
@@ -370,6 +394,15 @@ Owned<V3EXTS> crl_extensions() {
   EXPECT_EQ(ISSUING_DIST_POINT_reasons_set(point, 0x6), 1);
   EXPECT_EQ(ISSUING_DIST_POINT_flags_set(point, IdpFlag::only_user_certs), 1);
   add(list.get(), V3EXT_ISSUING_DIST_POINT_push, 1, point);
+  CRL_DIST_POINTS* fresher = DIST_POINTS_new();
+  DIST_POINT* delta = ::DIST_POINT_new();
+  EXPECT_EQ(DIST_POINT_fullname_add(&delta->distpoint, GeneralNameKind::uri, "http://example.org/delta"), 1);
+  EXPECT_EQ(DIST_POINT_push(fresher, &delta), 1);
+  add(list.get(), V3EXT_FRESHEST_CRL_push, 0, fresher);
+  INFO_ACCESS* access = AUTHORITY_INFO_ACCESS_new();
+  EXPECT_EQ(AUTHORITY_INFO_ACCESS_add(access, "caIssuers", GeneralNameKind::uri, "http://example.org/ca.crt"),
+            1);
+  add(list.get(), V3EXT_AUTHORITY_INFO_ACCESS_push, 0, access);
   ASN1_INTEGER* number = CRL_NUMBER_new();
   EXPECT_EQ(CRL_NUMBER_set_word(number, 7), 1);
   add(list.get(), V3EXT_CRL_NUMBER_push, 0, number);
@@ -383,6 +416,8 @@ const std::map<int, std::string> crl_values = {
     {86, "[DNS:issuer.example.org]"},
     // The flags as stored: a BOOLEAN TRUE is 0xFF.
     {213, "full:[URI:http://example.org/crl] user:255 ca:0 reasons:6 indirect:0 attribute:0"},
+    {201, "[{full:[URI:http://example.org/delta] reasons:0 issuer:none}]"},
+    {206, "[caIssuers URI:http://example.org/ca.crt]"},
     {88, "07"},
     {140, "05"},
 };
@@ -452,7 +487,7 @@ TEST(IssuedExtensions, OfACrlAndItsEntriesEqualWhatOpensslBuildsAndDecomposeInto
   ::X509_CRL_free(peer);
 
   ASSERT_TRUE(crl->extensions);
-  EXPECT_EQ(sk_CADB_V3EXT_num(crl->extensions.get()), 5);
+  EXPECT_EQ(sk_CADB_V3EXT_num(crl->extensions.get()), 7);
   for (const CADB_V3EXT* extension : *crl->extensions) {
     if (const auto value = crl_values.find(number_of(extension->nid)); value != crl_values.end()) {
       EXPECT_EQ(describe(extension->value), value->second) << number_of(extension->nid);

@@ -8,12 +8,12 @@
 #include "frame/text/name.h"
 #include "pki/extensions/bits.h"
 #include "pki/extensions/strings.h"
-#include "pki/issuing/peer_keys.h"
 #include "pki/objects/request_print.h"
 #include "pki/objects/samples.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/peer_keys.h"
 
 namespace tarnwell {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "pki/issuing/peer_keys.h"
 #include "pki/objects/samples.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/peer_keys.h"
 
 namespace tarnwell {
 namespace {

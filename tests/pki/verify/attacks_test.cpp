@@ -78,6 +78,31 @@ TEST(VerifyAttacks, NoneOfThemVerifies) {
        },
        {},
        false},
+      {"an intermediate of the store that cannot be split, with every code ignored",
+       [&](Setting& s) {
+         s.genuine_path();
+         s.hold_unsplit(made.unsplittable);
+         s.ignore_mask = -1;
+         s.target = cert_of(made.below_unsplittable);
+       },
+       {},
+       false},
+      {"a fresher CRL of the authority's name signed with another key",
+       [&](Setting& s) {
+         s.genuine_path();
+         s.hold_crl(made.other_key_crl);
+         s.target = cert_of(made.end);
+       },
+       {{0, 8}}},
+      // Issuers are not tried in turn: the first untrusted certificate of the issuer's name is the issuer.
+      {"an authority of the same name and another key listed before the genuine one",
+       [&](Setting& s) {
+         s.genuine_path();
+         s.untrusted.push_back(cert_of(made.other_key_authority));
+         s.untrusted.push_back(cert_of(made.authority));
+         s.target = cert_of(made.end);
+       },
+       {{0, 7}}},
       {"a revoked certificate, with a missing CRL ignored",
        [&](Setting& s) {
          s.genuine_path(made.revoking_crl);

@@ -287,6 +287,42 @@ TEST(VerifySslVerify, ReportsAnIssuerKeyThatDoesNotDecodeOnTheIssuer) {
   EXPECT_EQ(take_errors(), Errors{});
 }
 
+TEST(VerifyChains, StopAtTheDepthLimitWithAProblemOnTheTop) {
+  const Issued& made = issued();
+  Setting setting;
+  setting.genuine_path();
+  const Owned<CERT> end = cert_of(made.end);
+  const struct {
+    int depth;
+    std::vector<std::tuple<int, int, int>> heard;
+  } cases[] = {
+      // The target alone, with nothing above it to check it with.
+      {0, {{22, 0, 0}, {21, 0, 0}}},
+      // The target checked with the key of the authority, which nothing checks.
+      {1, {{22, 1, 1}, {0, 0, 0}}},
+      {2, {{0, 2, 2}, {0, 1, 1}, {0, 0, 0}}},
+  };
+  for (const auto& [depth, expected] : cases) {
+    SCOPED_TRACE(depth);
+    X509_STORE_CTX context;
+    X509_STORE_CTX_init(&context, setting.store.store.get(), end->certificate.get(), nullptr);
+    context.depth = depth;
+    context.verify = SSL_verify;
+    context.verify_cb = hear;
+    heard.clear();
+    EXPECT_EQ(X509_verify_cert(&context), 1);
+    EXPECT_EQ(std::ssize(context.chain->items), depth + 1);
+    EXPECT_EQ(heard, expected);
+
+    // Without a callback the short path ends the verification.
+    context.verify_cb = nullptr;
+    EXPECT_EQ(X509_verify_cert(&context), depth == 2 ? 1 : 0);
+    EXPECT_EQ(context.error, depth == 2 ? 0 : 22);
+    X509_STORE_CTX_cleanup(&context);
+  }
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
 TEST(VerifyValidity, WalksALongChainWithoutRecursion) {
   // Deeper than any stack would take, one frame a link.
   constexpr int length = 300000;

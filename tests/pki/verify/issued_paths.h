@@ -43,6 +43,12 @@ struct Issued {
 
     look_alike = openssl.issue("look_alike", "/CN=Tarnwell Verify Root", "", authority_extensions, "0A");
 
+    // The authority's name with a key of its own, issued by the root as before a key rollover, and a CRL of
+    // that key for the name, fresher than the authority's and without a key identifier to tell it apart.
+    other_key_authority =
+        openssl.issue("other_key_authority", "/CN=Tarnwell Verify CA", "root", authority_extensions, "16");
+    other_key_crl = openssl.crl("other_key_authority", "other_key_revocations", "", "20240601000000Z");
+
     // Each of the two authorities is issued by the other: B first by a stand-in of its own name and key.
     openssl.issue("b_stand_in", "/CN=Tarnwell Verify B", "", authority_extensions, "10");
     first = openssl.issue("first", "/CN=Tarnwell Verify A", "b_stand_in", authority_extensions, "11");
@@ -99,6 +105,7 @@ struct Issued {
   Bytes root, authority, end, root_crl, authority_crl, revoking_crl, fresher_delta;
   Bytes below_end, plain_end, below_plain_end, end_crl, plain_end_crl;
   Bytes look_alike;
+  Bytes other_key_authority, other_key_crl;
   Bytes first, second, below_first, first_crl, second_crl;
   Bytes unsplittable, below_unsplittable, unsplittable_crl, below_unsplittable_crl;
   Bytes v1_root, v1_authority, v1_end, v1_root_crl, v1_authority_crl;

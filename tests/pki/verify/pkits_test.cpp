@@ -272,7 +272,11 @@ const PkitsTest suite[] = {
     {"4.15.2", {"deltaCRLCA1Cert"}, {"deltaCRLCA1CRL", "deltaCRLCA1deltaCRL"}, "ValiddeltaCRLTest2EE", 0},
     {"4.15.3", {"deltaCRLCA1Cert"}, {"deltaCRLCA1CRL", "deltaCRLCA1deltaCRL"}, "InvaliddeltaCRLTest3EE", 23},
     {"4.15.4", {"deltaCRLCA1Cert"}, {"deltaCRLCA1CRL", "deltaCRLCA1deltaCRL"}, "InvaliddeltaCRLTest4EE", 23},
+    // The suite takes 4.15.5 and 4.15.7 as valid: a delta CRL lists the serial with reason removeFromCRL,
+    // lifting a hold of the complete CRL in the first. A listed serial is revoked here whatever its reason.
+    {"4.15.5", {"deltaCRLCA1Cert"}, {"deltaCRLCA1CRL", "deltaCRLCA1deltaCRL"}, "ValiddeltaCRLTest5EE", 23},
     {"4.15.6", {"deltaCRLCA1Cert"}, {"deltaCRLCA1CRL", "deltaCRLCA1deltaCRL"}, "InvaliddeltaCRLTest6EE", 23},
+    {"4.15.7", {"deltaCRLCA1Cert"}, {"deltaCRLCA1CRL", "deltaCRLCA1deltaCRL"}, "ValiddeltaCRLTest7EE", 23},
     {"4.15.8", {"deltaCRLCA2Cert"}, {"deltaCRLCA2CRL", "deltaCRLCA2deltaCRL"}, "ValiddeltaCRLTest8EE", 0},
     {"4.15.9", {"deltaCRLCA2Cert"}, {"deltaCRLCA2CRL", "deltaCRLCA2deltaCRL"}, "InvaliddeltaCRLTest9EE", 23},
     {"4.15.10",

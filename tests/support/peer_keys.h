@@ -33,6 +33,7 @@ inline const PeerKind peer_kinds[] = {
     {"GOST R 34.10-2012 256, TC26 A", 388, 419, 0, Nid::undef},
     {"GOST R 34.10-2012 512, TC26 A", 389, 407, 392, Nid::undef},
     {"RSA 2048", 6, 0, 0, Nid::sha256},
+    {"GOST R 34.10-2012 512, TC26 C", 389, 420, 0, Nid::undef},
 };
 
 /// A new key, here and in the PEM of PKCS #8 for the engine.
@@ -50,9 +51,9 @@ inline PeerKey peer_key(const PeerKind& kind) {
     made.pem.assign(pem.begin(), pem.end());
     record.reset(EVP_PKEY_read_buffer(made.pem.data(), std::ssize(made.pem), nullptr, nullptr, nullptr));
   } else {
-    // Below the order of every curve here, TC26 A's included, which begins 0x40.
+    // Below the order of every curve here, 256 TC26 A's (0x40...) and 512 TC26 C's (0x3FFF...) included.
     Bytes d = TestRandom{++keys_made}.bytes(kind.type == 389 ? 64 : 32);
-    d[0] &= 0x3F;
+    d[0] &= 0x1F;
     record = elliptic_record(kind.type, kind.curve, kind.digest_set, to_hex(d));
     const std::string der = pkcs8_of(record.get());
     made.pem = "-----BEGIN PRIVATE KEY-----\n" + output_of("openssl base64", text_of(from_hex(der))) +
