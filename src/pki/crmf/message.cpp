@@ -113,7 +113,7 @@ TARNWELL_IMPLICIT_ITEM(CRMF_POPOSK_INPUT, poposk_input)
 
 // RFC 4211: CertRequest ::= SEQUENCE { certReqId INTEGER, certTemplate CertTemplate, controls Controls OPTIONAL }
 // The engine finds the controls by their universal tag; their item writes it.
-ASN1_SEQUENCE_enc(CRMF_CERT_REQUEST, enc, 0) = {
+ASN1_SEQUENCE_enc(CRMF_CERT_REQUEST, enc, nullptr) = {
     ASN1_SIMPLE(CRMF_CERT_REQUEST, certReqId, ASN1_INTEGER),
     ASN1_SIMPLE(CRMF_CERT_REQUEST, certTemplate, CRMF_CERT_TEMPLATE),
     ASN1_EX_TYPE(ASN1_TFLG_IMPTAG | ASN1_TFLG_UNIVERSAL | ASN1_TFLG_OPTIONAL, V_ASN1_SEQUENCE,

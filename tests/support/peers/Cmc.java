@@ -75,8 +75,12 @@ final class Cmc {
           + HexFormat.of().formatHex(request.getPassPhrase()) + " \"" + request.getCommentUTF8() + "\"";
     }
     var primitive = value.toASN1Primitive();
-    if (primitive instanceof ASN1Integer number) return number.getValue().toString();
-    if (primitive instanceof ASN1OctetString octets) return HexFormat.of().formatHex(octets.getOctets());
+    if (primitive instanceof ASN1Integer number) {
+      return number.getValue().toString();
+    }
+    if (primitive instanceof ASN1OctetString octets) {
+      return HexFormat.of().formatHex(octets.getOctets());
+    }
     return primitive.getClass().getSimpleName();
   }
 

@@ -32,7 +32,8 @@ final class Crmf {
     var message = new CertificateRequestMessage(der);
     var template = message.getCertTemplate();
     var line = new StringBuilder("id " + message.toASN1Structure().getCertReq().getCertReqId().getValue());
-    line.append(" serial ").append(template.getSerialNumber() == null ? "-" : template.getSerialNumber().getValue());
+    line.append(" serial ")
+        .append(template.getSerialNumber() == null ? "-" : template.getSerialNumber().getValue());
     line.append(" pop ").append(message.hasProofOfPossession() ? message.getProofOfPossessionType() : -1);
     if (message.hasProofOfPossession()
         && message.getProofOfPossessionType() == CertificateRequestMessage.popSigningKey) {
@@ -58,19 +59,22 @@ final class Crmf {
     }
     var keys = generator.generateKeyPair();
     var keyId = new DEROctetString(HexFormat.of().parseHex("0102")).getEncoded();
-    var template = new CertTemplateBuilder()
-        .setPublicKey(SubjectPublicKeyInfo.getInstance(keys.getPublic().getEncoded()))
-        .setSerialNumber(new ASN1Integer(new BigInteger(1, serial)))
-        .setExtensions(new Extensions(new Extension(Extension.subjectKeyIdentifier, false, keyId)))
-        .build();
+    var template =
+        new CertTemplateBuilder()
+            .setPublicKey(SubjectPublicKeyInfo.getInstance(keys.getPublic().getEncoded()))
+            .setSerialNumber(new ASN1Integer(new BigInteger(1, serial)))
+            .setExtensions(new Extensions(new Extension(Extension.subjectKeyIdentifier, false, keyId)))
+            .build();
     var request = new CertRequest(id, template, null);
-    var signer = new JcaContentSignerBuilder(rsa ? "SHA256withRSA" : "GOST3411-2012-256WITHECGOST3410-2012-256")
-        .setProvider(provider)
-        .build(keys.getPrivate());
+    var signer =
+        new JcaContentSignerBuilder(rsa ? "SHA256withRSA" : "GOST3411-2012-256WITHECGOST3410-2012-256")
+            .setProvider(provider)
+            .build(keys.getPrivate());
     try (var out = signer.getOutputStream()) {
       out.write(request.getEncoded(ASN1Encoding.DER));
     }
-    var proof = new POPOSigningKey(null, signer.getAlgorithmIdentifier(), new DERBitString(signer.getSignature()));
+    var proof =
+        new POPOSigningKey(null, signer.getAlgorithmIdentifier(), new DERBitString(signer.getSignature()));
     return new CertReqMsg(request, new ProofOfPossession(proof), null).getEncoded(ASN1Encoding.DER);
   }
 }
