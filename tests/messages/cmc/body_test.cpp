@@ -8,6 +8,7 @@
 #include "frame/object/registry.h"
 #include "messages/cmc/cmc_samples.h"
 #include "support/errors.h"
+#include "support/hostile.h"
 #include "support/peers.h"
 #include "support/scratch.h"
 
@@ -119,37 +120,30 @@ TEST(CmcBody, ComesBackWholeAndLeavesItsInputAsItWas) {
       der_hex(::i2d_ASN1_TYPE, sk_CMP_TAGGED_CONTENT_INFO_value(data->cmsSequence.get(), 0)->contentInfo),
       content_info);
 
-  for (size_t cut = 0; cut < der.size(); ++cut) {
-    in = input.data();
-    EXPECT_EQ(d2i_CMP_PKI_DATA(nullptr, &in, cut), nullptr) << cut;
-    EXPECT_EQ(in, input.data());
+  for_each_cut(der, [](ByteView part) {
+    const uint8_t* cursor = part.data();
+    EXPECT_EQ(d2i_CMP_PKI_DATA(nullptr, &cursor, std::ssize(part)), nullptr);
+    EXPECT_EQ(cursor, part.data());
     const Errors errors = take_errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back()[1], 272);
-  }
-  EXPECT_EQ(input, der);
+  });
 }
 
 TEST(CmcBody, SurvivesEveryFlippedBit) {
   const Bytes der = from_hex(full_pki_data());
   int read = 0;
-  for (size_t at = 0; at < der.size(); ++at) {
-    for (int bit = 0; bit < 8; ++bit) {
-      Bytes damaged = der;
-      damaged[at] ^= 1 << bit;
-      const Bytes input = damaged;
-      const uint8_t* in = damaged.data();
-      const Owned<CMP_PKI_DATA> data{d2i_CMP_PKI_DATA(nullptr, &in, damaged.size())};
-      EXPECT_EQ(damaged, input);
-      if (data) {
-        ++read;
-        Bytes again(std::max(i2d_CMP_PKI_DATA(data.get(), nullptr), 0));
-        uint8_t* out = again.data();
-        EXPECT_EQ(i2d_CMP_PKI_DATA(data.get(), &out), std::ssize(again));
-      }
-      take_errors();
+  for_each_flipped_bit(der, [&read](ByteView damaged) {
+    const uint8_t* in = damaged.data();
+    const Owned<CMP_PKI_DATA> data{d2i_CMP_PKI_DATA(nullptr, &in, std::ssize(damaged))};
+    if (data) {
+      ++read;
+      Bytes again(std::max(i2d_CMP_PKI_DATA(data.get(), nullptr), 0));
+      uint8_t* out = again.data();
+      EXPECT_EQ(i2d_CMP_PKI_DATA(data.get(), &out), std::ssize(again));
     }
-  }
+    take_errors();
+  });
   EXPECT_GT(read, 0);  // Flips inside the numbers, nonces and texts still make bodies.
 }
 

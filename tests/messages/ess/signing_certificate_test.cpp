@@ -6,6 +6,7 @@
 
 #include "pki/crmf/crmf_samples.h"
 #include "support/errors.h"
+#include "support/hostile.h"
 #include "support/scratch.h"
 
 namespace tarnwell {
@@ -225,29 +226,25 @@ TEST(SigningCertificate, SurvivesEveryCutAndFlippedBit) {
       sequence(sequence(sequence(sha384 + tlv("04", hash32) + issuer_serial) + sequence(tlv("04", hash32))) +
                sequence(sequence(tlv("06", "551d2000"))));
   const Bytes der = from_hex(hex);
-  for (size_t cut = 0; cut < der.size(); ++cut) {
-    const uint8_t* in = der.data();
-    EXPECT_EQ(d2i_SIGNING_CERT(nullptr, &in, cut), nullptr) << cut;
-    EXPECT_EQ(take_errors().back()[1], 100);
-  }
+  for_each_cut(der, [](ByteView part) {
+    const uint8_t* in = part.data();
+    EXPECT_EQ(d2i_SIGNING_CERT(nullptr, &in, std::ssize(part)), nullptr);
+    const Errors errors = take_errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back()[1], 100);
+  });
   int read = 0;
-  for (size_t at = 0; at < der.size(); ++at) {
-    for (int bit = 0; bit < 8; ++bit) {
-      Bytes damaged = der;
-      damaged[at] ^= 1 << bit;
-      const Bytes input = damaged;
-      const uint8_t* in = damaged.data();
-      const Owned<SIGNING_CERT> record{d2i_SIGNING_CERT(nullptr, &in, damaged.size())};
-      EXPECT_EQ(damaged, input);
-      if (record) {
-        ++read;
-        Bytes again(std::max(i2d_SIGNING_CERT(record.get(), nullptr), 0));
-        uint8_t* out = again.data();
-        EXPECT_EQ(i2d_SIGNING_CERT(record.get(), &out), std::ssize(again));
-      }
-      take_errors();
+  for_each_flipped_bit(der, [&read](ByteView damaged) {
+    const uint8_t* in = damaged.data();
+    const Owned<SIGNING_CERT> record{d2i_SIGNING_CERT(nullptr, &in, std::ssize(damaged))};
+    if (record) {
+      ++read;
+      Bytes again(std::max(i2d_SIGNING_CERT(record.get(), nullptr), 0));
+      uint8_t* out = again.data();
+      EXPECT_EQ(i2d_SIGNING_CERT(record.get(), &out), std::ssize(again));
     }
-  }
+    take_errors();
+  });
   EXPECT_GT(read, 0);  // Flips inside the hashes and the name's text still make records.
 }
 

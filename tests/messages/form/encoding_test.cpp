@@ -12,6 +12,7 @@
 #include "frame/base/memory.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/hostile.h"
 #include "support/known_answers.h"
 #include "support/peers.h"
 #include "support/scratch.h"
@@ -236,21 +237,16 @@ TEST(FormValues, SurviveEveryCutAndFlippedBitOfAValue) {
   Bytes bytes(200);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 29);
   const std::string text = encode_value(bytes);
-  for (size_t cut = 0; cut < text.size(); ++cut) {
-    const auto decoded = decode_value(std::string_view{text}.substr(0, cut));
+  for_each_cut(bytes_of(text), [&bytes](ByteView part) {
+    const auto decoded = decode_value(text_of(part));
     if (decoded) {  // What a cut leaves is read up to where it ends, and not otherwise.
-      ASSERT_LE(decoded->size(), bytes.size()) << cut;
-      EXPECT_TRUE(std::ranges::equal(*decoded, ByteView{bytes}.first(decoded->size()))) << cut;
+      ASSERT_LE(decoded->size(), bytes.size());
+      EXPECT_TRUE(std::ranges::equal(*decoded, ByteView{bytes}.first(decoded->size())));
     }
-  }
+  });
   int refused = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    for (int bit = 0; bit < 8; ++bit) {
-      std::string damaged = text;
-      damaged[at] = static_cast<char>(damaged[at] ^ 1 << bit);
-      refused += !decode_value(damaged);
-    }
-  }
+  for_each_flipped_bit(bytes_of(text),
+                       [&refused](ByteView damaged) { refused += !decode_value(text_of(damaged)); });
   EXPECT_GT(refused, 0);
   take_errors();
 }

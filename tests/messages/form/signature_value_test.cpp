@@ -4,6 +4,7 @@
 
 #include "support/codecs.h"
 #include "support/errors.h"
+#include "support/hostile.h"
 
 namespace tarnwell {
 namespace {
@@ -65,14 +66,14 @@ TEST(FormSignatureValue, SaysWhyHostileInputCannotBeRead) {
 
 TEST(FormSignatureValue, RefusesEveryCutOfItself) {
   const Bytes der = from_hex(value);
-  for (size_t cut = 0; cut < der.size(); ++cut) {
-    const uint8_t* in = der.data();
-    EXPECT_EQ(d2i_FORM_SIGN(nullptr, &in, cut), nullptr) << cut;
-    EXPECT_EQ(in, der.data());
+  for_each_cut(der, [](ByteView part) {
+    const uint8_t* in = part.data();
+    EXPECT_EQ(d2i_FORM_SIGN(nullptr, &in, std::ssize(part)), nullptr);
+    EXPECT_EQ(in, part.data());
     const Errors errors = take_errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back()[1], 235);
-  }
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "pki/crmf/crmf_samples.h"
 #include "pki/x509/signed.h"
 #include "support/errors.h"
+#include "support/hostile.h"
 
 namespace tarnwell {
 namespace {
@@ -162,37 +163,30 @@ TEST(CrmfMessage, ComesBackWholeAndLeavesItsInputAsItWas) {
   EXPECT_EQ(input, der);
   EXPECT_EQ(encoded(i2d_CRMF_CERT_REQ_MSG, message.get()), full_message());
 
-  for (size_t cut = 0; cut < der.size(); ++cut) {
-    in = input.data();
-    EXPECT_EQ(d2i_CRMF_CERT_REQ_MSG(nullptr, &in, cut), nullptr) << cut;
-    EXPECT_EQ(in, input.data());
+  for_each_cut(der, [](ByteView part) {
+    const uint8_t* cursor = part.data();
+    EXPECT_EQ(d2i_CRMF_CERT_REQ_MSG(nullptr, &cursor, std::ssize(part)), nullptr);
+    EXPECT_EQ(cursor, part.data());
     const Errors errors = take_errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back()[1], 266);
-  }
-  EXPECT_EQ(input, der);
+  });
 }
 
 TEST(CrmfMessage, SurvivesEveryFlippedBit) {
   const Bytes der = from_hex(full_message());
   int read = 0;
-  for (size_t at = 0; at < der.size(); ++at) {
-    for (int bit = 0; bit < 8; ++bit) {
-      Bytes damaged = der;
-      damaged[at] ^= 1 << bit;
-      const Bytes input = damaged;
-      const uint8_t* in = damaged.data();
-      const Owned<CRMF_CERT_REQ_MSG> message{d2i_CRMF_CERT_REQ_MSG(nullptr, &in, damaged.size())};
-      EXPECT_EQ(damaged, input);
-      if (message) {
-        ++read;
-        Bytes again(std::max(i2d_CRMF_CERT_REQ_MSG(message.get(), nullptr), 0));
-        uint8_t* out = again.data();
-        EXPECT_EQ(i2d_CRMF_CERT_REQ_MSG(message.get(), &out), std::ssize(again));
-      }
-      take_errors();
+  for_each_flipped_bit(der, [&read](ByteView damaged) {
+    const uint8_t* in = damaged.data();
+    const Owned<CRMF_CERT_REQ_MSG> message{d2i_CRMF_CERT_REQ_MSG(nullptr, &in, std::ssize(damaged))};
+    if (message) {
+      ++read;
+      Bytes again(std::max(i2d_CRMF_CERT_REQ_MSG(message.get(), nullptr), 0));
+      uint8_t* out = again.data();
+      EXPECT_EQ(i2d_CRMF_CERT_REQ_MSG(message.get(), &out), std::ssize(again));
     }
-  }
+    take_errors();
+  });
   EXPECT_GT(read, 0);  // Flips inside the values' text and numbers are still messages.
 }
 
