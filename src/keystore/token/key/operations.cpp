@@ -1,12 +1,12 @@
 #include "keystore/token/key/operations.h"
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 
 #include "frame/error/codes/pkcs11.h"
 #include "frame/error/mark.h"
 #include "gost/curve/validation.h"
+#include "keystore/token/key/mechanism_records.h"
 #include "keystore/token/key/mechanisms.h"
 #include "keystore/token/key/rebind.h"
 #include "keystore/token/templates.h"
@@ -96,37 +96,20 @@ bool deliver_secret(const EVP_PKEY& record, uint8_t* output, int& length, const 
   return take_value(token, secret, output, length) ? true : fail(Reason::internal_error);
 }
 
-/// TC26's parameter is a byte string, whose numbers take four bytes, little-endian, on every machine.
-Bytes get_gostr3410_12_derive_param(ByteView point, ByteView ukm) {
-  Bytes parameter;
-  const auto append = [&](size_t number, ByteView bytes) {
-    std::array<uint8_t, sizeof(uint32_t)> word{};
-    store_le(word.data(), static_cast<uint32_t>(number));
-    for (const ByteView piece : {ByteView{word}, bytes})
-      parameter.insert(parameter.end(), piece.begin(), piece.end());
-  };
-  append(CKD_NULL, {});
-  append(point.size(), point);
-  append(ukm.size(), ukm);
-  return parameter;
-}
-
 CK_RV derive(PKCS11_OBJECT& token, CK_MECHANISM_TYPE type, ByteView point, ByteView ukm,
              CK_OBJECT_HANDLE& kek) {
-  CK_GOSTR3410_DERIVE_PARAMS record{CKD_NULL, for_module(point), point.size(), for_module(ukm), ukm.size()};
-  Bytes string = get_gostr3410_12_derive_param(point, ukm);
-  CK_MECHANISM mechanism = type == CKM_GOSTR3410_DERIVE ? CK_MECHANISM{type, &record, sizeof record}
-                                                        : CK_MECHANISM{type, string.data(), string.size()};
+  const Owned<CK_MECHANISM> mechanism = type == CKM_GOSTR3410_DERIVE
+                                            ? gostr3410_derive_mechanism(point, ukm)
+                                            : gostr3410_12_derive_mechanism(point, ukm);
   const Owned<PKCS11_ATTRIBUTES> list{PKCS11_ATTRIBUTES_ecgost_kek_template()};
-  return token.cryptoki().C_DeriveKey(token.session, &mechanism, token.current, list->data(), list->size(),
-                                      &kek);
+  return token.cryptoki().C_DeriveKey(token.session, mechanism.get(), token.current, list->data(),
+                                      list->size(), &kek);
 }
 
-CK_RV unwrap(PKCS11_OBJECT& token, CK_MECHANISM_TYPE type, ByteView wrapped, CK_OBJECT_HANDLE& cek) {
-  CK_GOSTR3410_KEY_WRAP_PARAMS none{};
-  CK_MECHANISM mechanism{type, &none, sizeof none};
+CK_RV unwrap(PKCS11_OBJECT& token, ByteView wrapped, CK_OBJECT_HANDLE& cek) {
+  const Owned<CK_MECHANISM> mechanism = gostr3410_key_wrap_mechanism();
   const Owned<PKCS11_ATTRIBUTES> list{PKCS11_ATTRIBUTES_ecgost_cek_template()};
-  return token.cryptoki().C_UnwrapKey(token.session, &mechanism, token.current, for_module(wrapped),
+  return token.cryptoki().C_UnwrapKey(token.session, mechanism.get(), token.current, for_module(wrapped),
                                       wrapped.size(), list->data(), list->size(), &cek);
 }
 
@@ -209,8 +192,8 @@ int pkcs11_cek_decrypt(const EVP_PKEY* record, const EVP_PKEY* peer, const uint8
   }
   if (wrapped_length < 0) return fail(Reason::internal_error);
 
-  const auto make = [&](PKCS11_OBJECT& token, const TokenAlgorithm& algorithm, CK_OBJECT_HANDLE& secret) {
-    return unwrap(token, algorithm.wrap, bytes_at(wrapped, wrapped_length), secret);
+  const auto make = [&](PKCS11_OBJECT& token, const TokenAlgorithm& /*algorithm*/, CK_OBJECT_HANDLE& secret) {
+    return unwrap(token, bytes_at(wrapped, wrapped_length), secret);
   };
   return deliver_secret(*record, cek, *cek_length, fail, make);
 }
