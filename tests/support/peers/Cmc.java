@@ -70,9 +70,13 @@ final class Cmc {
     }
     if (type.equals(CMCObjectIdentifiers.id_cmc_revokeRequest)) {
       var request = RevokeRequest.getInstance(value);
+      var date = request.getInvalidityDate();
+      var secret = request.getPassPhrase();
+      var comment = request.getCommentUTF8();
       return "revoke " + request.getName() + " " + request.getSerialNumber() + " "
-          + request.getReason().getValue() + " " + request.getInvalidityDate().getTimeString() + " "
-          + HexFormat.of().formatHex(request.getPassPhrase()) + " \"" + request.getCommentUTF8() + "\"";
+          + request.getReason().getValue() + " " + (date == null ? "-" : date.getTimeString()) + " "
+          + (secret == null ? "-" : HexFormat.of().formatHex(secret)) + " "
+          + (comment == null ? "-" : "\"" + comment.getString() + "\"");
     }
     var primitive = value.toASN1Primitive();
     if (primitive instanceof ASN1Integer number) {

@@ -112,6 +112,7 @@ namespace tarnwell {
   X(256, CMS_read)                       \
   X(257, CMS_split)                      \
   X(258, RESPONSE_BODY_read_bio)         \
+  X(258, PKI_DATA_read_bio, nullptr)     \
   X(259, CMS_add_status_info)            \
   X(260, CMS_STATUS_new)                 \
   X(261, CMS_add_revreq_info)            \
