@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "frame/asn1/string.h"
 #include "frame/asn1/values.h"
+#include "frame/error/codes/asn1.h"
 #include "frame/error/codes/pkcs7.h"
 #include "frame/error/failure.h"
 
@@ -47,6 +49,24 @@ bool derive_block(const EVP_MD* digest, ByteView zz, ByteView other_info, Mutabl
 }
 
 }  // namespace
+
+X942_KEY_SPECIFIC_INFO* X942_KEY_SPECIFIC_INFO_new() {
+  const Failure fail{Lib::asn1, Asn1Function::X942_KEY_SPECIFIC_INFO_new};
+  auto* made = new (std::nothrow) X942_KEY_SPECIFIC_INFO;
+  if (made == nullptr) return fail(Reason::out_of_memory);
+  return made;
+}
+
+void X942_KEY_SPECIFIC_INFO_free(X942_KEY_SPECIFIC_INFO* info) { delete info; }
+
+X942_OTHER_INFO* X942_OTHER_INFO_new() {
+  const Failure fail{Lib::asn1, Asn1Function::X942_OTHER_INFO_new};
+  auto* made = new (std::nothrow) X942_OTHER_INFO;
+  if (made == nullptr) return fail(Reason::out_of_memory);
+  return made;
+}
+
+void X942_OTHER_INFO_free(X942_OTHER_INFO* info) { delete info; }
 
 int i2d_X942_KEY_SPECIFIC_INFO(const X942_KEY_SPECIFIC_INFO* info, uint8_t** out) {
   return info == nullptr ? 0 : emit(write_key_info(*info), out);

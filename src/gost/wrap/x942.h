@@ -22,6 +22,12 @@ struct X942_OTHER_INFO {
   uint32_t key_bits = 0;  ///< The suppPubInfo.
 };
 
+/// Empty records, or null with an entry (Lib::asn1) when memory runs out. `_free` accepts null.
+X942_KEY_SPECIFIC_INFO* X942_KEY_SPECIFIC_INFO_new();
+void X942_KEY_SPECIFIC_INFO_free(X942_KEY_SPECIFIC_INFO* info);
+X942_OTHER_INFO* X942_OTHER_INFO_new();
+void X942_OTHER_INFO_free(X942_OTHER_INFO* info);
+
 /// Both numbers are written BIG-endian in 4 bytes. 0 for null, and for an algorithm without an OID.
 int i2d_X942_KEY_SPECIFIC_INFO(const X942_KEY_SPECIFIC_INFO* info, uint8_t** out);
 int i2d_X942_OTHER_INFO(const X942_OTHER_INFO* info, uint8_t** out);

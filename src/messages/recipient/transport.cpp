@@ -18,6 +18,7 @@
 #include "gost/key/validation.h"
 #include "gost/wrap/gost28147.h"
 #include "keystore/pse/key_record.h"
+#include "messages/recipient/agreement.h"
 #include "messages/recipient/key_transport.h"
 #include "ossl/number.h"
 
@@ -31,6 +32,12 @@ constexpr Failure receiving{Lib::pkcs7, Pkcs7Function::PKCS7_cek_decrypt};
 
 constexpr bool is_elliptic_transport(Nid type) {
   return type == Nid::gost3410_2001 || type == Nid::gost3410_2012_256 || type == Nid::gost3410_2012_512;
+}
+
+/// The keys of RFC 5652's key agreement; GOST R 34.10-94 ones only receive, as no recipient of theirs is
+/// added.
+constexpr bool is_agreement_key(Nid type) {
+  return type == Nid::dsa || type == Nid::r3410 || type == Nid::ecr3410;
 }
 
 ByteView view_of(const ASN1_STRING* string) {
@@ -448,6 +455,10 @@ int PKCS7_cek_encrypt(uint8_t* out, int size, const uint8_t* cek, int cek_length
     const int length = CP_PKCS7_cek_encrypt(out, cek, cek_length, info, cipher);
     return length > 0 ? length : sending(Lib::pkcs7);
   }
+  if (is_agreement_key(recipient->type) && recipient->type != Nid::r3410) {
+    const int length = agreement_cek_encrypt(out, size, bytes_at(cek, cek_length), *info, *recipient, cipher);
+    return length > 0 ? length : sending(Lib::pkcs7);
+  }
   return sending(Pkcs7Reason::unsupported_key_type, Lib::pkcs7);
 }
 
@@ -465,6 +476,10 @@ int PKCS7_cek_decrypt(uint8_t* out, int size, const uint8_t* encrypted, int encr
   if (is_elliptic_transport(key->type) || key->type == Nid::gost3410_94) {
     if (size < goste_key_size) return receiving(Pkcs7Reason::output_too_small, Lib::pkcs7);
     const int length = CP_PKCS7_cek_decrypt(out, encrypted, encrypted_length, info, key);
+    return length > 0 ? length : receiving(Lib::pkcs7);
+  }
+  if (is_agreement_key(key->type)) {
+    const int length = agreement_cek_decrypt(out, size, received, *info, *key);
     return length > 0 ? length : receiving(Lib::pkcs7);
   }
   return receiving(Pkcs7Reason::unsupported_key_type, Lib::pkcs7);

@@ -1,6 +1,7 @@
 // The content-encryption key of an envelope (RFC 5652, 6.2), encrypted for one recipient and recovered by
 // the holder of the private key: RSA PKCS #1 v1.5 (RFC 3370, 4.2.1), and the GOST R 34.10 key transport of
-// RFC 4490, 4.2 and its key-agreement form of 5.2, with the CryptoPro key wrap of RFC 4357, 6.3.
+// RFC 4490, 4.2 and its key-agreement form of 5.2, with the CryptoPro key wrap of RFC 4357, 6.3. DSA,
+// GOST R 34.10-94 and ECR3410 keys agree on a KEK instead (agreement.h).
 //
 // Failures push their entries under Lib::pkcs7, function PKCS7_cek_encrypt when sending and
 // PKCS7_cek_decrypt when receiving and agreeing, and the four message functions close with one more entry

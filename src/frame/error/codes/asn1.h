@@ -29,6 +29,8 @@ namespace tarnwell {
   X(181, i2d_PublicKey)                                 \
   X(197, PKCS7_new)                                     \
   X(198, PKCS7_RECIP_INFO_new)                          \
+  X(200, X942_OTHER_INFO_new)                           \
+  X(201, X942_KEY_SPECIFIC_INFO_new)                    \
   X(222, d2i_R3410params, "D2I_R3410PARAMS")            \
   X(223, d2i_R3410PrivateKey, "D2I_R3410PRIVATEKEY")    \
   X(224, d2i_R3410PublicKey, "D2I_R3410PUBLICKEY")      \
