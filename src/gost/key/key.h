@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "frame/base/shared.h"
+#include "frame/base/stack.h"
 #include "frame/object/nid.h"
 #include "gost/ecgost/key.h"
 #include "gost/r3410/dh.h"
@@ -68,6 +69,7 @@ EVP_PKEY* EVP_PKEY_new();
 /// Drops one reference; null is ignored.
 void EVP_PKEY_free(EVP_PKEY* record);
 TARNWELL_OWNED(EVP_PKEY, EVP_PKEY_free);
+TARNWELL_STACK(EVP_PKEY);
 
 /// The key algorithm of a key or signature algorithm, or `Nid::undef`.
 Nid EVP_PKEY_type(Nid nid);

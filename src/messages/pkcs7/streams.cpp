@@ -11,6 +11,7 @@
 #include "gost/evp/names.h"
 #include "gost/key/sign.h"
 #include "messages/pkcs7/attributes.h"
+#include "messages/pkcs7/envelope.h"
 #include "messages/pkcs7/signer.h"
 #include "pki/verify/chain.h"
 #include "pki/x509/comparison.h"
@@ -18,20 +19,38 @@
 namespace tarnwell {
 namespace {
 
-/// The digest algorithms of a message that carries a signature or a digest, or none for another type.
+std::vector<const X509_ALGOR*> algorithms_in(const STACK_OF(X509_ALGOR) * list) {
+  std::vector<const X509_ALGOR*> algorithms;
+  algorithms.reserve(std::max(sk_X509_ALGOR_num(list), 0));
+  for (int index = 0; index < sk_X509_ALGOR_num(list); ++index) {
+    algorithms.push_back(sk_X509_ALGOR_value(list, index));
+  }
+  return algorithms;
+}
+
+/// The digest algorithms of a message that carries a signature or a digest, none of an envelopedData or
+/// encryptedData, and no value for another type.
 std::optional<std::vector<const X509_ALGOR*>> digest_algorithms(const PKCS7& record) {
-  if (const PKCS7_SIGNED* signed_data = PKCS7_get0_signed(&record)) {
-    std::vector<const X509_ALGOR*> algorithms;
-    algorithms.reserve(std::max(sk_X509_ALGOR_num(signed_data->md_algs), 0));
-    for (int index = 0; index < sk_X509_ALGOR_num(signed_data->md_algs); ++index) {
-      algorithms.push_back(sk_X509_ALGOR_value(signed_data->md_algs, index));
-    }
-    return algorithms;
+  if (const PKCS7_SIGNED* signed_data = PKCS7_get0_signed(&record))
+    return algorithms_in(signed_data->md_algs);
+  if (const PKCS7_SIGN_ENVELOPE* both = PKCS7_get0_signed_and_enveloped(&record)) {
+    return algorithms_in(both->md_algs);
   }
   if (const PKCS7_DIGEST* digested = PKCS7_get0_digested(&record)) {
     return std::vector<const X509_ALGOR*>{digested->md};
   }
+  if (PKCS7_get0_enveloped(&record) != nullptr || PKCS7_get0_encrypted(&record) != nullptr) {
+    return std::vector<const X509_ALGOR*>{};
+  }
   return std::nullopt;
+}
+
+/// The encrypted content info of an envelopedData, signedAndEnvelopedData or encryptedData, or null.
+PKCS7_ENC_CONTENT* encrypted_content(const PKCS7& record) {
+  if (const PKCS7_ENVELOPE* envelope = PKCS7_get0_enveloped(&record)) return envelope->enc_data;
+  if (const PKCS7_SIGN_ENVELOPE* both = PKCS7_get0_signed_and_enveloped(&record)) return both->enc_data;
+  if (const PKCS7_ENCRYPT* encrypted = PKCS7_get0_encrypted(&record)) return encrypted->enc_data;
+  return nullptr;
 }
 
 /// The ContentInfo whose content is signed or digested.
@@ -90,18 +109,23 @@ std::optional<std::unique_ptr<Stream>> digest_filters(const std::vector<const X5
   return head;
 }
 
-/// The filters followed by `source`, or by the caller's `stream`; either alone when there is no filter, and
-/// an empty link when there is nothing.
-std::unique_ptr<Stream> chain_of(std::unique_ptr<Stream> filters, std::unique_ptr<Stream> source,
-                                 Stream* stream) {
-  if (!filters && source) return source;
-  if (!filters) filters = std::make_unique<Stream>();
-  if (source) {
-    filters->push(std::move(source));
-  } else if (stream != nullptr) {
-    filters->push_borrowed(*stream);
+/// The digest filters, then the cipher filter, followed by `source`, or by the caller's `stream`; the first
+/// of them present is the head, and an empty link when there is nothing.
+std::unique_ptr<Stream> chain_of(std::unique_ptr<Stream> filters, std::unique_ptr<Stream> cipher,
+                                 std::unique_ptr<Stream> source, Stream* stream) {
+  const bool has_source = source != nullptr;
+  std::unique_ptr<Stream> head = std::move(filters);
+  for (std::unique_ptr<Stream>* link : {&cipher, &source}) {
+    if (!*link) continue;
+    if (head) {
+      head->push(std::move(*link));
+    } else {
+      head = std::move(*link);
+    }
   }
-  return filters;
+  if (!head) head = std::make_unique<Stream>();
+  if (!has_source && stream != nullptr) head->push_borrowed(*stream);
+  return head;
 }
 
 bool is_compressed(const PKCS7& record) { return PKCS7_type_nid(&record) == Nid::compressed_data; }
@@ -117,6 +141,13 @@ std::unique_ptr<Stream> PKCS7_dataInit(PKCS7* record, Stream* stream) {
 
   auto filters = digest_filters(*algorithms, fail);
   if (!filters) return nullptr;
+  if (encrypted_content(*record) != nullptr) {
+    std::unique_ptr<Stream> cipher = encrypting_filter(*record, fail);
+    if (!cipher) return nullptr;
+    std::unique_ptr<Stream> sink;
+    if (stream == nullptr) sink = std::make_unique<MemoryStream>();
+    return chain_of(std::move(*filters), std::move(cipher), std::move(sink), stream);
+  }
   std::unique_ptr<Stream> source;
   if (stream == nullptr && record->detached != 0) {
     source = std::make_unique<NullStream>();
@@ -127,11 +158,11 @@ std::unique_ptr<Stream> PKCS7_dataInit(PKCS7* record, Stream* stream) {
   } else if (stream == nullptr) {
     source = std::make_unique<MemoryStream>();
   }
-  return chain_of(std::move(*filters), std::move(source), stream);
+  return chain_of(std::move(*filters), nullptr, std::move(source), stream);
 }
 
-std::unique_ptr<Stream> PKCS7_dataDecode(PKCS7* record, EVP_PKEY*, X509*, Stack<EVP_PKEY>*, Stack<X509>*,
-                                         Stream* stream) {
+std::unique_ptr<Stream> PKCS7_dataDecode(PKCS7* record, EVP_PKEY* key, X509* recipient, Stack<EVP_PKEY>* keys,
+                                         Stack<X509>* certificates, Stream* stream) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::PKCS7_dataDecode};
   if (record == nullptr) return fail(Reason::null_parameter);
   if (is_compressed(*record)) return nullptr;
@@ -140,6 +171,13 @@ std::unique_ptr<Stream> PKCS7_dataDecode(PKCS7* record, EVP_PKEY*, X509*, Stack<
 
   auto filters = digest_filters(*algorithms, fail);
   if (!filters) return nullptr;
+  if (const PKCS7_ENC_CONTENT* content = encrypted_content(*record)) {
+    std::unique_ptr<Stream> cipher = decrypting_filter(*record, key, recipient, keys, certificates, fail);
+    if (!cipher) return nullptr;
+    std::unique_ptr<Stream> source;
+    if (stream == nullptr) source = std::make_unique<MemoryStream>(bytes_of(*content->enc_data));
+    return chain_of(std::move(*filters), std::move(cipher), std::move(source), stream);
+  }
   auto body = body_of(inner_content(*record));
   if (!body) return fail(Reason::out_of_memory);
 
@@ -162,7 +200,7 @@ std::unique_ptr<Stream> PKCS7_dataDecode(PKCS7* record, EVP_PKEY*, X509*, Stack<
 
   std::unique_ptr<Stream> source;
   if (stream == nullptr && record->detached == 0) source = memory_source(std::move(*body));
-  return chain_of(std::move(*filters), std::move(source), stream);
+  return chain_of(std::move(*filters), nullptr, std::move(source), stream);
 }
 
 namespace {
@@ -264,6 +302,28 @@ std::optional<Owned<ASN1_OCTET_STRING>*> content_string(PKCS7& inner) {
   return nullptr;
 }
 
+/// The content enciphered goes into the encryptedContent once the cipher has added its last block; the
+/// signers of a signedAndEnvelopedData sign what went in (RFC 2315, 11.1).
+int finish_encrypted(PKCS7& record, PKCS7_ENC_CONTENT& content, Stream* chain, const Failure& fail) {
+  if (const PKCS7_SIGN_ENVELOPE* both = PKCS7_get0_signed_and_enveloped(&record)) {
+    for (PKCS7_SIGNER_INFO* signer : *both->signer_info) {
+      if (signer->pkey != nullptr && !sign(record, *signer, chain, fail)) return 0;
+    }
+  }
+  CipherFilter* cipher = find_in_chain<CipherFilter>(chain);
+  if (cipher == nullptr) return fail(Pkcs7Reason::cipher_not_initialized);
+  if (!cipher->finish()) return fail(Lib::evp);
+  const MemoryStream* memory = find_in_chain<MemoryStream>(chain);
+  if (memory == nullptr) return fail(Pkcs7Reason::unable_to_find_mem_bio);
+  Owned<ASN1_OCTET_STRING> encrypted{allocated(::ASN1_OCTET_STRING_new())};
+  if (::ASN1_STRING_set(encrypted.get(), nullptr, static_cast<int>(memory->size())) != 1) {
+    return fail(Reason::out_of_memory);
+  }
+  std::ranges::copy(memory->written(), std::ranges::copy(memory->held(), encrypted->data).out);
+  ::ASN1_OCTET_STRING_free(std::exchange(content.enc_data, encrypted.release()));
+  return 1;
+}
+
 bool is_string_type(Nid type) {
   return type == Nid::pkcs7_data || type == Nid::tst_info || type == Nid::pki_data ||
          type == Nid::response_body;
@@ -274,6 +334,8 @@ bool is_string_type(Nid type) {
 int PKCS7_dataFinal(PKCS7* record, Stream* chain) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::PKCS7_dataFinal};
   if (record == nullptr || chain == nullptr) return fail(Reason::null_parameter);
+  if (PKCS7_ENC_CONTENT* content = encrypted_content(*record))
+    return finish_encrypted(*record, *content, chain, fail);
   PKCS7* inner = inner_content(*record);
   if (inner == nullptr) return fail(Pkcs7Reason::unsupported_content_type);
   PKCS7_SIGNED* signed_data = PKCS7_get0_signed(record);

@@ -7,9 +7,10 @@
 //
 // A chain (messages/stream/chain.h) is one digest filter per digest algorithm of the message, in their
 // order, then the content's source or sink. The cipher filter of envelopedData, signedAndEnvelopedData and
-// encryptedData goes between the two; until it is here, those types are refused as unsupported content. The
-// source of a message read is the content where the record holds it (`PKCS7_content_bytes`): opening copies
-// nothing. A nested ContentInfo is streamed, and hashed, as its encoding by `i2d_PKCS7`.
+// encryptedData goes between the two (messages/pkcs7/envelope.h), so that the digests see the plain content.
+// The source of a message read is the content where the record holds it (`PKCS7_content_bytes`, or the
+// encryptedContent): opening copies nothing. A nested ContentInfo is streamed, and hashed, as its encoding by
+// `i2d_PKCS7`.
 //
 // Byte order: messageDigest holds the digest record's output, reversed for keys 271, 272, 388 and 389
 // (messages/pkcs7/signer.h), which is the standard value; the digest of a digestedData is the record's output
@@ -27,7 +28,8 @@
 
 namespace tarnwell {
 
-/// The head of a new chain for a signedData or digestedData. A `stream` given ends the chain in place of the
+/// The head of a new chain for a signedData or digestedData, or, keyed for its recipients, for an
+/// envelopedData, signedAndEnvelopedData or encryptedData. A `stream` given ends the chain in place of the
 /// source the record would get and stays its owner's, who keeps it alive as long as the chain. Otherwise a
 /// detached record gets a sink that drops what it is given, and any other a memory stream that first yields
 /// the content the record holds (a signedData) and then takes what is written. compressedData gives null
@@ -36,15 +38,19 @@ std::unique_ptr<Stream> PKCS7_dataInit(PKCS7* record, Stream* stream);
 
 /// Finishes a record whose content went through `chain` (made by `PKCS7_dataInit`): for each signer with a
 /// key, the contentType (unless `CmsFlag::no_content_type`) and messageDigest signed attributes when it has
-/// any, and the signature; then the content, unless detached, and the digest of a digestedData. A content
+/// any, and the signature; then the content, unless detached, and the digest of a digestedData. The cipher
+/// filter is finished here, once, and what it wrote becomes the encryptedContent. A content
 /// whose kind is not that of its type fails. The chain is left as it is, and so several signers may share
 /// one digest filter. The hash must be the key's own, as for `PKCS7_signatureVerify`. 1 or 0.
 int PKCS7_dataFinal(PKCS7* record, Stream* chain);
 
 /// The head of a new chain that yields the content of a parsed signedData or digestedData, or the `stream`
-/// given for a detached one (a detached message without one yields nothing), while it is hashed. The digest
-/// of a digestedData is checked at once: a digestedData without content, or whose content has another
-/// digest, fails with reason 132. compressedData gives null with no entry.
+/// given for a detached one (a detached message without one yields nothing), while it is hashed. An
+/// envelopedData or signedAndEnvelopedData is deciphered with the content key of the recipient that
+/// `recipient`, or else `certificates` and `keys`, choose, or else of the first, under `key` or the key of
+/// `keys` that pairs with the certificate (messages/pkcs7/envelope.h); an encryptedData with its stored key.
+/// The digest of a digestedData is checked at once: a digestedData without content, or whose content has
+/// another digest, fails with reason 132. compressedData gives null with no entry.
 std::unique_ptr<Stream> PKCS7_dataDecode(PKCS7* record, EVP_PKEY* key, X509* recipient, Stack<EVP_PKEY>* keys,
                                          Stack<X509>* certificates, Stream* stream);
 

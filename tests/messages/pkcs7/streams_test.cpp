@@ -148,7 +148,7 @@ TEST(Pkcs7Streams, DetachedContentComesFromTheCallersStreamAlone) {
   EXPECT_EQ(find_in_chain<MemoryStream>(sink.get()), nullptr);
 }
 
-TEST(Pkcs7Streams, ChainsAreMadeForSignedAndDigestedDataAlone) {
+TEST(Pkcs7Streams, ChainsAreMadeOnlyForTheTypesThatCarryAContentStream) {
   // Certificates only: no digest algorithm, and the content source alone is the chain.
   const Owned<PKCS7> no_digests =
       read(content_info(signed_type, sequence("020101"
