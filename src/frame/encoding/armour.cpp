@@ -27,6 +27,8 @@ constexpr Synonym synonyms[] = {
     {pem_label::any_private_key, pem_label::pkcs8},
     {pem_label::certificate, "X509 CERTIFICATE"},
     {pem_label::certificate_request, "NEW CERTIFICATE REQUEST"},
+    {pem_label::pkcs7, "PKCS #7 SIGNED DATA"},
+    {pem_label::pkcs7, "CMS"},
 };
 
 bool is_accepted(std::string_view wanted, std::string_view found) {

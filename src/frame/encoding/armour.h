@@ -24,6 +24,7 @@ inline constexpr const char* ecgost_parameters = "ECGOST PARAMETERS";
 inline constexpr const char* certificate = "CERTIFICATE";
 inline constexpr const char* certificate_request = "CERTIFICATE REQUEST";
 inline constexpr const char* encrypted_data = "ENCRYPTED DATA";
+inline constexpr const char* pkcs7 = "PKCS7";
 }  // namespace pem_label
 
 struct PemBlock {
@@ -32,9 +33,9 @@ struct PemBlock {
   SecretBytes body;
 };
 
-/// The next block with that label; others, and any text between blocks, are skipped. A certificate and a
-/// request are found under their older labels too, and `any_private_key` finds the six labels of private
-/// keys.
+/// The next block with that label; others, and any text between blocks, are skipped. A certificate, a
+/// request and a PKCS #7 message are found under their older labels too (a message also under "CMS",
+/// RFC 7468, 9), and `any_private_key` finds the six labels of private keys.
 std::optional<PemBlock> read_armour(BIO* stream, std::string_view label);
 
 bool write_armour(BIO* stream, const PemBlock& block);

@@ -1,0 +1,362 @@
+// The CMS object: signedData built here and checked by `openssl cms` with the gost engine, the engine's
+// messages parsed here, input fed in pieces, PEM, digestedData, and inputs that must not decode.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "frame/asn1/numbers.h"
+#include "frame/encoding/stream.h"
+#include "gost/evp/names.h"
+#include "messages/cms/cms.h"
+#include "messages/pkcs7/attributes.h"
+#include "messages/pkcs7/builder.h"
+#include "messages/pkcs7/streams.h"
+#include "support/ecgost.h"
+#include "support/errors.h"
+#include "support/peer_keys.h"
+#include "support/scratch.h"
+
+namespace tarnwell {
+namespace {
+
+const std::string content = "Tarnwell signs this message, which the peer must give back unchanged.\n";
+
+/// A signer whose key and certificate both sides read.
+struct Party {
+  PeerKey key;
+  Shared<X509> certificate;
+  Owned<CERT> cert;  ///< Null where the split fails (see `splits`).
+  std::string certificate_path;
+  std::string key_path;
+  std::string digest;  ///< The engine's name of the key's digest.
+};
+
+class CmsObject : public ::testing::Test {
+ protected:
+  // Made by the first test: the library starts with each test, not before the suite.
+  void SetUp() override {
+    if (parties != nullptr) return;
+    directory = new ScratchDirectory;
+    data_path = directory->write("data", content);
+    parties = new std::map<std::string, Party>;
+    const std::pair<std::string, int> kinds[] = {{"2001", 0}, {"2012-256", 1}, {"2012-512", 4}, {"rsa", 5}};
+    for (const auto& [name, index] : kinds) {
+      Party party;
+      party.key = peer_key(peer_kinds[index]);
+      const int type = peer_kinds[index].type;
+      party.digest = type == 271   ? "md_gost94"
+                     : type == 388 ? "md_gost12_256"
+                     : type == 389 ? "md_gost12_512"
+                                   : "sha256";
+      party.key_path = directory->write(name + ".key", party.key.pem);
+      party.certificate_path = *directory / (name + ".pem");
+      output_of("openssl req -engine gost -x509 -new -key " + party.key_path + " -" + party.digest +
+                " -subj /CN=Tarnwell-" + name + " -days 2 -out " + party.certificate_path + " 2>/dev/null");
+      const std::string pem = content_of(party.certificate_path);
+      party.cert.reset(CERT_read(pem.data(), static_cast<int>(pem.size())));
+      party.certificate.reset(PEM_read_bio_X509(stream_of(bytes_of(pem)).get(), nullptr));
+      ASSERT_TRUE(party.certificate) << name;
+      ERR_clear_error();
+      EXPECT_EQ(party.cert != nullptr, splits(name)) << name;
+      (*parties)[name] = std::move(party);
+    }
+  }
+
+  static void TearDownTestSuite() {
+    delete parties;
+    delete directory;
+    parties = nullptr;
+  }
+
+  static bool splits(const std::string&) { return true; }
+
+  static std::string text(const BUFFER* buffer) {
+    return buffer == nullptr ? "" : std::string{buffer->text()};
+  }
+
+  /// A signedData of `content` by the party, fed in three pieces.
+  static Owned<CMS> built(const Party& party, CmsFlag flags) {
+    const ScriptedRandom generator = ample_random();
+    Owned<CMS> cms{CMS_new()};
+    EXPECT_EQ(CMS_set_type(cms.get(), Nid::pkcs7_signed, flags), 1);
+    EXPECT_EQ(PKCS7_add_certificate(cms->message.get(), party.certificate.get()), 1);
+    EXPECT_EQ(_CMS_add_signature(cms.get(), party.certificate.get(), party.key.key->key.get(), Nid::sha256),
+              1);
+    EXPECT_EQ(CMS_update(cms.get(), content.data(), 5), 1);
+    EXPECT_EQ(CMS_update(cms.get(), content.data() + 5, 20), 1);
+    EXPECT_EQ(CMS_update(cms.get(), content.data() + 25, static_cast<int>(content.size()) - 25), 1);
+    EXPECT_EQ(CMS_final(cms.get()), 1);
+    return cms;
+  }
+
+  static std::string signed_by(const Party& party, CmsFlag flags, Format format = Format::der) {
+    const Owned<CMS> cms = built(party, flags);
+    const Owned<BUFFER> encoded{CMS_get(cms.get(), format)};
+    EXPECT_TRUE(encoded);
+    return text(encoded.get());
+  }
+
+  /// What the engine gives out of a message that it verifies; throws when it does not.
+  static std::string peer_verifies(const std::string& message, const std::string& form, bool detached) {
+    return output_of("openssl cms -engine gost -verify -binary -noverify -inform " + form +
+                         (detached ? " -content " + data_path : "") + " 2>/dev/null",
+                     message);
+  }
+
+  /// A parsing object fed `message` in pieces of `piece` bytes; each earlier `CMS_get_type` finds nothing
+  /// and leaves no entry.
+  static Owned<CMS> parsed(const std::string& message, size_t piece = 97) {
+    Owned<CMS> cms{CMS_new()};
+    for (size_t at = 0; at < message.size(); at += piece) {
+      const size_t size = std::min(piece, message.size() - at);
+      EXPECT_EQ(CMS_update(cms.get(), message.data() + at, static_cast<int>(size)), 1);
+      if (at + size < message.size()) {
+        EXPECT_EQ(CMS_get_type(cms.get()), Nid::undef) << at;
+        EXPECT_EQ(take_errors(), Errors{}) << at;
+      }
+    }
+    EXPECT_EQ(CMS_get_type(cms.get()), Nid::pkcs7_signed);
+    EXPECT_EQ(take_errors(), Errors{});
+    return cms;
+  }
+
+  /// The content, read through the verifying chain as verification reads it.
+  static std::string saved(CMS& cms) {
+    cms.content_stream = PKCS7_dataInit(cms.message.get(), cms.detached_data.get());
+    EXPECT_TRUE(cms.content_stream);
+    EXPECT_EQ(CMS_save_content(&cms), 1);
+    const Owned<BUFFER> got{CMS_get_content(&cms)};
+    return text(got.get());
+  }
+
+  static inline ScratchDirectory* directory = nullptr;
+  static inline std::string data_path;
+  static inline std::map<std::string, Party>* parties = nullptr;
+};
+
+TEST_F(CmsObject, SignedDataVerifiesInTheEngine) {
+  struct Case {
+    CmsFlag flags;
+    bool detached;
+  };
+  const Case cases[] = {
+      {CmsFlag::none, false},
+      {CmsFlag::detached, true},
+      {CmsFlag::detached | CmsFlag::detached_der, true},
+      {CmsFlag::signing_certificate, false},
+      {CmsFlag::signing_time | CmsFlag::signing_certificate | CmsFlag::detached, true},
+      {CmsFlag::signing_time, false},
+  };
+  for (const auto& [name, party] : *parties) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(name + " flags " + std::to_string(static_cast<uint32_t>(c.flags)));
+      const std::string message = signed_by(party, c.flags);
+      EXPECT_EQ(peer_verifies(message, "DER", c.detached), content);
+      if (c.detached) {
+        // The engine's own check of the content we hand in, not just of the signature's form.
+        EXPECT_THROW(output_of("openssl cms -engine gost -verify -binary -noverify -inform DER -content " +
+                                   directory->write("other", content + "!") + " 2>/dev/null",
+                               message),
+                     std::exception);
+      }
+      if (has(c.flags, CmsFlag::detached_der)) {
+        // X.690, 10.1: definite lengths at the top.
+        EXPECT_EQ(static_cast<uint8_t>(message[1]) & 0x80, 0x80);
+        EXPECT_NE(static_cast<uint8_t>(message[1]), 0x80);
+      }
+      if (!splits(name)) continue;
+      const Owned<CMS> cms = parsed(message);
+      EXPECT_EQ(cms->detached, c.detached ? 1 : 0);
+      ASSERT_EQ(sk_CMS_SIGNATURE_num(cms->signatures.get()), 1);
+      const CMS_SIGNATURE* signature = sk_CMS_SIGNATURE_value(cms->signatures.get(), 0);
+      EXPECT_EQ(signature->signing_time != nullptr, has(c.flags, CmsFlag::signing_time));
+      const PKCS7_SIGNER_INFO* signer = CMS_get_signer_info(cms.get(), 0);
+      ASSERT_NE(signer, nullptr);
+      EXPECT_EQ(bool{PKCS7_get_signed_attribute(signer, Nid::signing_certificate_v2)},
+                has(c.flags, CmsFlag::signing_certificate));
+    }
+  }
+}
+
+TEST_F(CmsObject, EngineMessagesParse) {
+  const Party& gost = parties->at("2012-256");
+  const Party& rsa = parties->at("rsa");
+  struct Case {
+    const Party* party;
+    std::string options;
+    bool detached;
+  };
+  const Case cases[] = {
+      {&gost, "-nodetach -md " + gost.digest, false},
+      {&gost, "-md " + gost.digest, true},
+      {&gost, "-nodetach -stream -md " + gost.digest, false},
+      {&rsa, "-nodetach -cades -md sha256", false},
+      {&rsa, "-md sha256", true},
+      {&parties->at("2012-512"), "-nodetach -md " + parties->at("2012-512").digest, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string message = output_of("openssl cms -engine gost -sign -binary -outform DER -in " +
+                                          data_path + " -signer " + c.party->certificate_path + " -inkey " +
+                                          c.party->key_path + " " + c.options + " 2>/dev/null");
+    const Owned<CMS> cms = parsed(message, 61);
+    EXPECT_EQ(cms->detached, c.detached ? 1 : 0);
+    EXPECT_EQ(cms->inner_type, Nid::pkcs7_data);
+    EXPECT_EQ(sk_CERT_num(cms->certificates.get()), 1);
+    ASSERT_EQ(CMS_get_signer_info_num(cms.get()), 1);
+    const CMS_SIGNATURE* signature = sk_CMS_SIGNATURE_value(cms->signatures.get(), 0);
+    ASSERT_NE(signature, nullptr);
+    EXPECT_EQ(BUFFER_cmp(signature->serial.get(), c.party->cert->serial.get()), 0);
+    ASSERT_NE(signature->certificate, nullptr);
+    EXPECT_EQ(BUFFER_cmp(signature->certificate->serial.get(), c.party->cert->serial.get()), 0);
+    EXPECT_EQ(signature->certificate_status, -1);
+    EXPECT_EQ(signature->signature_status, -1);
+    if (c.detached) {
+      // After the decode, plain updates carry the detached content.
+      EXPECT_EQ(CMS_update(cms.get(), content.data(), 7), 1);
+      EXPECT_EQ(CMS_update_detached(cms.get(), content.data() + 7, static_cast<int>(content.size()) - 7), 1);
+    }
+    EXPECT_EQ(saved(*cms), content);
+    if (!c.detached) {
+      const Owned<BUFFER> without{CMS_get_signatures(cms.get(), Format::der)};
+      ASSERT_TRUE(without);
+      EXPECT_EQ(peer_verifies(text(without.get()), "DER", true), content);
+      EXPECT_EQ(cms->detached, 0);
+      EXPECT_EQ(saved(*cms), content);  // lent out and put back
+    }
+  }
+}
+
+TEST_F(CmsObject, PemBothWays) {
+  const Party& party = parties->at("2012-512");
+  const std::string pem = signed_by(party, CmsFlag::none, Format::pem);
+  EXPECT_TRUE(pem.starts_with("-----BEGIN PKCS7-----\n")) << pem;
+  EXPECT_EQ(peer_verifies(pem, "PEM", false), content);
+
+  // The engine's own PEM, under "CMS".
+  const std::string theirs = output_of("openssl cms -engine gost -sign -binary -nodetach -outform PEM -in " +
+                                       data_path + " -signer " + party.certificate_path + " -inkey " +
+                                       party.key_path + " -md " + party.digest + " 2>/dev/null");
+  ASSERT_TRUE(theirs.starts_with("-----BEGIN CMS-----")) << theirs;
+  EXPECT_EQ(saved(*parsed(theirs, 50)), content);
+
+  // DER only: the same text is no message.
+  const Owned<CMS> strict{CMS_new()};
+  CMS_set_flags(strict.get(), CmsFlag::der_only);
+  EXPECT_EQ(CMS_update(strict.get(), pem.data(), static_cast<int>(pem.size())), 1);
+  EXPECT_EQ(CMS_get_type(strict.get()), Nid::undef);
+  EXPECT_EQ(take_errors(), Errors{});
+
+  const Owned<CMS> cms = built(party, CmsFlag::one_line_pem);
+  const Owned<BUFFER> der{CMS_get(cms.get(), Format::der)};
+  const Owned<BUFFER> line{CMS_get(cms.get(), Format::pem)};
+  const std::string header = "-----BEGIN CERTIFICATE-----";
+  const std::string footer = "-----END CERTIFICATE-----";
+  const std::string one = text(line.get());
+  ASSERT_TRUE(one.starts_with(header) && one.ends_with(footer)) << one;
+  EXPECT_EQ(one.find_first_of("\r\n"), std::string::npos);
+  const std::string body = one.substr(header.size(), one.size() - header.size() - footer.size());
+  EXPECT_EQ(output_of("openssl base64 -d -A", body), text(der.get()));
+}
+
+TEST_F(CmsObject, NoContentAndFlagRules) {
+  const Party& party = parties->at("rsa");
+  const Owned<CMS> cms{CMS_new()};
+  ASSERT_EQ(CMS_set_type(cms.get(), Nid::pkcs7_signed, CmsFlag::no_content | CmsFlag::detached), 1);
+  EXPECT_EQ(CMS_update(cms.get(), "x", 1), 0);
+  EXPECT_EQ(CMS_add_signature(cms.get(), party.cert.get(), party.key.key.get(), Nid::sha256), 0);
+  EXPECT_EQ(take_errors(), (Errors{{33, 128, 12}, {33, 140, 12}}));
+  EXPECT_EQ(CMS_add_CERT(cms.get(), party.cert.get()), 1);
+  EXPECT_EQ(CMS_final(cms.get()), 1);
+  EXPECT_EQ(cms->message->detached, 0);
+  const Owned<BUFFER> der{CMS_get(cms.get(), Format::der)};
+  // A certificates-only message (RFC 5652, 5.2 note) as the engine reads it.
+  const std::string certificates =
+      output_of("openssl pkcs7 -inform DER -print_certs 2>/dev/null", text(der.get()));
+  EXPECT_NE(certificates.find("CN = Tarnwell-rsa"), std::string::npos) << certificates;
+  const Owned<CMS> back = parsed(text(der.get()));
+  EXPECT_EQ(back->certificates_only, 1);
+
+  // A pair is checked: the RSA certificate with a GOST key is refused.
+  const Owned<CMS> other{CMS_new()};
+  ASSERT_EQ(CMS_set_type(other.get(), Nid::pkcs7_signed, CmsFlag::none), 1);
+  EXPECT_EQ(CMS_add_signature(other.get(), party.cert.get(), parties->at("2001").key.key.get(), Nid::sha256),
+            0);
+  EXPECT_EQ(take_errors(), (Errors{{33, 140, 12}}));
+  EXPECT_EQ(CMS_set_type(other.get(), Nid::pkcs7_data, CmsFlag::none), 0);
+  EXPECT_EQ(take_errors(), (Errors{{33, 127, 112}}));
+}
+
+TEST_F(CmsObject, DigestedDataOfGostHash) {
+  const Owned<CMS> cms{CMS_new()};
+  ASSERT_EQ(CMS_set_type(cms.get(), Nid::pkcs7_digested, CmsFlag::none), 1);
+  EXPECT_EQ(CMS_update(cms.get(), content.data(), 10), 1);
+  EXPECT_EQ(CMS_update(cms.get(), content.data() + 10, static_cast<int>(content.size()) - 10), 1);
+  ASSERT_EQ(CMS_final(cms.get()), 1);
+  const Owned<BUFFER> der{CMS_get(cms.get(), Format::der)};
+  const std::string structure = output_of("openssl asn1parse -inform DER 2>/dev/null", text(der.get()));
+  // RFC 5652, 7: version 0, the digest algorithm 176 (under the private arc), the data, the digest.
+  EXPECT_NE(structure.find("pkcs7-digestData"), std::string::npos) << structure;
+  EXPECT_NE(structure.find("1.3.6.1.4.1.32473.1.2.1"), std::string::npos) << structure;
+  EXPECT_NE(structure.find(":" + content.substr(0, 20)), std::string::npos) << structure;
+
+  const Owned<CMS> back{CMS_new()};
+  EXPECT_EQ(CMS_update(back.get(), der->data, der->length), 1);
+  ASSERT_EQ(CMS_get_type(back.get()), Nid::pkcs7_digested);
+  EXPECT_EQ(back->inner_type, Nid::pkcs7_data);
+  back->content_stream = PKCS7_dataDecode(back->message.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(back->content_stream);
+  ASSERT_EQ(CMS_save_content(back.get()), 1);
+  const Owned<BUFFER> got{CMS_get_content(back.get())};
+  EXPECT_EQ(text(got.get()), content);
+}
+
+TEST_F(CmsObject, HostileInputsLeaveNoType) {
+  const std::string pem = signed_by(parties->at("rsa"), CmsFlag::none, Format::pem);
+  const std::string der = signed_by(parties->at("rsa"), CmsFlag::detached | CmsFlag::detached_der);
+  // A signedData whose version is 2 (RFC 5652, 5.1 has none such for these contents).
+  std::string version_2 = der;
+  const size_t version = version_2.find(std::string{"\x02\x01\x01", 3});
+  ASSERT_NE(version, std::string::npos);
+  version_2[version + 2] = 2;
+  struct Case {
+    std::string name;
+    std::string input;
+    Errors errors;
+  };
+  const Case cases[] = {
+      // An unfinished DER message whose content holds a PEM message: the PEM is not the message.
+      {"pem inside der",
+       std::string{
+           "\x30\x82\x7f\xff\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x01\xa0\x82\x7f\xf0\x04\x82\x7f\xec",
+           23} +
+           pem,
+       {}},
+      {"version 2", version_2, {{33, 132, 12}}},
+      {"truncated", der.substr(0, der.size() - 1), {}},
+      {"no content", std::string{"\x30\x0b\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02", 13}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Owned<CMS> cms{CMS_new()};
+    EXPECT_EQ(CMS_update(cms.get(), c.input.data(), static_cast<int>(c.input.size())), 1);
+    EXPECT_EQ(CMS_get_type(cms.get()), Nid::undef);
+    EXPECT_EQ(cms->type, Nid::undef);
+    EXPECT_EQ(take_errors(), c.errors);
+  }
+}
+
+TEST_F(CmsObject, SignerInfoSurvivesUntilTheInputGrows) {
+  const Owned<CMS> cms = parsed(signed_by(parties->at("2012-256"), CmsFlag::none));
+  PKCS7_SIGNER_INFO* signer = CMS_get_signer_info(cms.get(), 0);
+  ASSERT_NE(signer, nullptr);
+  ASSERT_EQ(PKCS7_add_signature_comment(signer, "noted", 0, V_ASN1_UTF8STRING), 1);
+  EXPECT_EQ(CMS_get_signer_info_num(cms.get()), 1);
+  EXPECT_EQ(CMS_get_signer_info(cms.get(), 0), signer);
+  EXPECT_NE(PKCS7_get_signature_comment(signer), nullptr);
+  EXPECT_EQ(CMS_get_signer_info(cms.get(), 1), nullptr);
+  EXPECT_EQ(take_errors(), (Errors{{66, 322, 12}}));
+}
+
+}  // namespace
+}  // namespace tarnwell
