@@ -41,8 +41,7 @@ int CRL_verify(CRL* crl, X509_STORE* store, int ignore_mask, const tm* check_tim
 /// Hangs on the CERT the CERTs of its issuers, each with the freshest CRL of its own issuer, as far as the
 /// store gives them; nothing is verified. 1 when the walk ended at a self-issued certificate; 0 when an
 /// issuer was missing, when it came back to a certificate already on the path, or at the store context's
-/// depth limit. `cms`, the message whose certificates and CRLs would be searched after the store, is not
-/// read.
+/// depth limit. The certificates and CRLs of `cms`, when it is given, are searched after the store's.
 int CERT_get_cert_path(CERT* cert, X509_STORE* store, const CMS* cms);
 
 /// The same for the issuer of a CRL, which becomes its issuer certificate when its path is found: 1, else 0.
