@@ -1,7 +1,10 @@
 // The few calls from the frame into the layers above it, which define them.
 #pragma once
 
+#include "frame/base/buffer.h"
+#include "frame/base/format.h"
 #include "frame/file/directory.h"
+#include "frame/object/nid.h"
 #include "frame/random/rand_lib.h"
 
 namespace tarnwell {
@@ -76,6 +79,40 @@ int pkcs11_pin_required(const char* path);
 int pkcs11_get_label(const char* path, char* destination, int* size);
 int pkcs11_get_id(const char* path, char* destination, int* size);
 int pkcs11_get_slot_name(const char* path, char* destination, int* size);
+
+// messages/cms/protected_buffer.cpp
+
+/// Bytes under a password: a CMS encryptedData (RFC 5652, 8) of the DER of a digestedData (RFC 5652, 7) of
+/// them, under GOST 28147-89 CFB (174) or, when `cipher` asks for it, DES-EDE3-CBC (44); any other cipher
+/// is 174. The key is `CMS_passwd2key`'s: an all-zero salt and `iterations` (2048 for 0 or less) that are
+/// stored nowhere, so the same count must open it. A `length` or `password_length` of 0 or less means up to
+/// the zero byte. `format` is `Format::der` or `Format::pem`; `reserved` is not used. The IV comes from
+/// `RAND_bytes`, so a generator must run. Null after (66, 326, 12) and (66, 326, 66).
+BUFFER* _BUFFER_encrypt(const void* data, int length, Nid cipher, const void* password, int password_length,
+                        int iterations, void* reserved, Format format);
+/// The same with the password first taken from the input character set to UTF-8, unless `raw` is set or
+/// the password is empty. This is how a PSE keeps its masks.
+BUFFER* _BUFFER_encrypt_ex(const void* data, int length, Nid cipher, const void* password,
+                           int password_length, int iterations, void* reserved, Format format, int raw);
+/// `_BUFFER_encrypt` into DER, with the password as given; `BUFFER_encrypt` with 2048 iterations.
+BUFFER* BUFFER_encrypt_ex(const void* data, int length, Nid cipher, const void* password, int password_length,
+                          int iterations, void* reserved);
+BUFFER* BUFFER_encrypt(const void* data, int length, Nid cipher, const void* password, int password_length);
+
+/// The bytes of such a container, DER or PEM, under the password as given: reason 127 for no encryptedData,
+/// 128 for no digestedData inside (also the mark of a wrong password under 174), 129 for no data inside
+/// that, 126 for a digest that does not match; each closed by (66, 327, 66).
+BUFFER* _decrypt(const void* data, int length, const void* password, int password_length, int iterations);
+/// `_decrypt` with the password as given when `raw` is set; otherwise first in UTF-8 from the input
+/// character set and, when that fails, as given (so that a container written either way opens).
+BUFFER* _BUFFER_decrypt_ex(const void* data, int length, const void* password, int password_length,
+                           int iterations, int raw);
+/// `_BUFFER_decrypt_ex` with `raw` set; `BUFFER_decrypt` with 2048 iterations.
+BUFFER* _BUFFER_decrypt(const void* data, int length, const void* password, int password_length,
+                        int iterations);
+BUFFER* BUFFER_decrypt_ex(const void* data, int length, const void* password, int password_length,
+                          int iterations);
+BUFFER* BUFFER_decrypt(const void* data, int length, const void* password, int password_length);
 
 // pki/extensions/standard.cpp
 

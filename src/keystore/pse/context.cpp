@@ -4,10 +4,14 @@
 #include <mutex>
 #include <utility>
 
+#include "frame/asn1/ber.h"
+#include "frame/encoding/password.h"
 #include "frame/error/codes/cadb.h"
 #include "frame/error/failure.h"
 #include "frame/file/path.h"
+#include "frame/upcalls.h"
 #include "gost/ecgost/by_id.h"
+#include "gost/pbe/kdf.h"
 #include "keystore/random/pse_rand.h"
 #include "keystore/token/pse_method.h"
 
@@ -40,6 +44,17 @@ int change(PSE_CTX* ctx, auto body, CadbFunction function = CadbFunction::PSE_CT
 
 bool place_is_reachable(const PSE_CTX& ctx) {
   return !ctx.path || CADB_device_present(ctx.path->c_str(), ctx.device_callback, ctx.device_user_data);
+}
+
+/// The masks are under a password when they are a ContentInfo (RFC 5652, 3) of id-encryptedData
+/// (1.2.840.113549.1.7.6); the clear ones are a share of 32 bytes.
+bool is_encrypted_data(ByteView masks) {
+  static constexpr uint8_t encrypted_data[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x06};
+  BerReader outer{masks};
+  const auto content_info = outer.read(tag::sequence);
+  if (!content_info || !outer.at_end()) return false;
+  const auto type = BerReader{content_info->contents}.read(tag::object_identifier);
+  return type && std::ranges::equal(type->contents, encrypted_data);
 }
 
 Failed refuse_argument() { return access_failure(Reason::internal_error).with(LastError::bad_argument); }
@@ -173,9 +188,28 @@ int PSE_CTX_set_rand(PSE_CTX* ctx, const void* bytes, int length) {
 
 Owned<BUFFER> stored_masks(const PSE_CTX& ctx) {
   if (!ctx.masks.content) return nullptr;
-  // Masks that should be under a password must never leave in the clear, and there is no CMS to encrypt them.
-  if (ctx.password && !has(ctx.flags, PseFlag::raw)) return fail_with(LastError::unsupported);
-  return make_buffer(ctx.masks.content->bytes());
+  // Raw masks were never opened, so they are stored as they came, under their password or not.
+  if (!ctx.password || has(ctx.flags, PseFlag::raw)) return make_buffer(ctx.masks.content->bytes());
+  const BUFFER& masks = *ctx.masks.content;
+  return Owned<BUFFER>{_BUFFER_encrypt_ex(masks.data, masks.length, Nid::rus_gammar, ctx.password->data,
+                                          ctx.password->length, default_iterations, nullptr, Format::der, 0)};
+}
+
+int PSE_CTX_decrypt_masks(BUFFER* masks, PSE_CTX* ctx) {
+  if (masks == nullptr || ctx == nullptr) return 0;
+  const Failure fail{Lib::cadb, CadbFunction::PSE_CTX_read};
+  const std::scoped_lock lock{ctx->lock};
+  if (!is_encrypted_data(masks->bytes())) return 1;
+  const Owned<BUFFER> asked =
+      ctx->password ? nullptr : ask_password(ctx->password_callback, ctx->user_data, PasswordUse::reading);
+  const BUFFER* password = ctx->password ? ctx->password.get() : asked.get();
+  if (password == nullptr) return fail(Reason::internal_error);
+  Owned<BUFFER> clear{_BUFFER_decrypt_ex(masks->data, masks->length, password->data, password->length,
+                                         default_iterations, 0)};
+  if (!clear) return fail(Reason::internal_error);
+  BUFFER_clean(masks);
+  masks->append(clear->bytes());
+  return 1;
 }
 
 int PSE_CTX_get_mkey(PSE_CTX* ctx, uint8_t* out, int* length) {

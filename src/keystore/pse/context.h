@@ -158,7 +158,14 @@ inline void ETOKEN_set_passwd_callback(pem_password_cb* /*callback*/) {}
 inline void RUTOKEN_set_passwd_callback(pem_password_cb* /*callback*/) {}
 inline void TOUCH_MEMORY_set_info_callback(DeviceCallback /*callback*/) {}
 
-/// For the methods, which hold the lock: the masks as they are to be stored, or null.
+/// For the methods, which hold the lock: the masks as they are to be stored, or null. Under the context's
+/// password, if it has one, in a new DER encryptedData (frame/upcalls.h, `_BUFFER_encrypt_ex` under 174 with
+/// 2048 iterations); else clear, which is also how a password is taken off. The callback is never asked.
 Owned<BUFFER> stored_masks(const PSE_CTX& ctx);
+
+/// Opens masks that are under a password in place, with the context's password or else the one its callback
+/// gives (tried in UTF-8 from the input character set first, then as given); clear masks are left as they
+/// are. 0 without an entry for a null argument; else 0 after (66, 333, 12) for no password or a wrong one.
+int PSE_CTX_decrypt_masks(BUFFER* masks, PSE_CTX* ctx);
 
 }  // namespace tarnwell

@@ -164,6 +164,7 @@ bool start_generator(const PSE_CTX& ctx, PSE* pse) {
 
 Owned<PSE> read(PSE_CTX& ctx) {
   if (!load_parts(ctx)) return nullptr;
+  if (!has(ctx.flags, PseFlag::raw) && !PSE_CTX_decrypt_masks(ctx.masks.content.get(), &ctx)) return nullptr;
   Owned<PSE> pse = has(ctx.flags, PseFlag::raw) ? Owned<PSE>{PSE_new()} : open_parts(ctx);
   if (!pse) return nullptr;
   pse->path = ctx.path;

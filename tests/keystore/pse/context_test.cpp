@@ -120,15 +120,28 @@ TEST_F(PseContext, GeneratesOnlyWithEntropy) {
 
 TEST_F(PseContext, NeverGivesClearMasksWhenThereIsAPassword) {
   generate();
-  PSE_CTX_set_passwd(ctx, "secret", 0);
   length = 300;
-  EXPECT_EQ(PSE_CTX_get_masks(ctx, out.data(), &length), 0);
-  EXPECT_EQ(out, Bytes(300, 0xEE));
-  EXPECT_EQ(PSE_CTX_write(ctx), 0);
-  EXPECT_EQ(files_in(scratch / ""), Files{});
+  ASSERT_EQ(PSE_CTX_get_masks(ctx, out.data(), &length), 1);
+  const Bytes clear{out.begin(), out.begin() + length};
+  PSE_CTX_set_passwd(ctx, "secret", 0);
+
+  // Each time a new encryptedData (messages/cms), under a new IV.
+  Bytes given[2];
+  for (Bytes& masks : given) {
+    length = 300;
+    ASSERT_EQ(PSE_CTX_get_masks(ctx, out.data(), &length), 1);
+    masks.assign(out.begin(), out.begin() + length);
+    EXPECT_GT(masks.size(), clear.size() + 32);
+    EXPECT_EQ(masks.front(), 0x30);
+    EXPECT_EQ(std::ranges::search(masks, clear).size(), 0U);
+  }
+  EXPECT_NE(given[0], given[1]);
+  EXPECT_EQ(PSE_CTX_write(ctx), 1);
+  EXPECT_GT(content_of(scratch / "masks.db3").size(), clear.size() + 32);
 
   PSE_CTX_set_passwd(ctx, nullptr, 0);
   EXPECT_EQ(PSE_CTX_write(ctx), 1);
+  EXPECT_EQ(content_of(scratch / "masks.db3"), text_of(clear));
 
   // Raw masks are held as stored, under the password already, and are given as they are.
   const std::string stored = "masks under a password, which are longer than a share";
