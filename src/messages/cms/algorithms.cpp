@@ -20,19 +20,11 @@ namespace {
 /// The salt of every content key from a password: none that varies, since nothing stores it.
 constexpr std::array<uint8_t, 8> zero_salt{};
 
-/// A parsed message of the type, decoded first when it was not; false after the entry.
-bool parsed_as(CMS* cms, Nid type, const Failure& fail) {
-  if (cms == nullptr || cms->building != 0 || !cms->input) return fail(Reason::internal_error, Lib::pkcs7);
-  if (cms->type == Nid::undef) CMS_get_type(cms);
-  if (cms->type != type || !cms->message) return fail(Lib::pkcs7);
-  return true;
-}
-
 /// Opens the parsed message, whose key or digest the engine holds or checks, and saves its content.
 int open(CMS* cms, Nid type, const Failure& fail) {
   // What an earlier opening read is wiped, and never taken for what this one gives.
   if (cms != nullptr) cms->saved_content.reset();
-  if (!parsed_as(cms, type, fail)) return 0;
+  if (!parsed_message_is(cms, type, fail)) return 0;
   cms->content_stream = PKCS7_dataDecode(cms->message.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
   if (!cms->content_stream || !CMS_save_content(cms)) return fail(Lib::pkcs7);
   return 1;

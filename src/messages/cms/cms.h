@@ -20,6 +20,7 @@
 
 #include "frame/base/buffer.h"
 #include "frame/base/format.h"
+#include "frame/error/failure.h"
 #include "keystore/key/summary.h"
 #include "messages/cms/signature.h"
 #include "messages/pkcs7/record.h"
@@ -135,6 +136,10 @@ int CMS_get_signer_info_num(CMS* cms);
 /// Signer `index` of a signedData, which stays the message's until it is decoded again. Both decode the
 /// input again only when it has grown since the last decode.
 PKCS7_SIGNER_INFO* CMS_get_signer_info(CMS* cms, int index);
+
+/// For the openings: decodes the input of a parsing object when that was not done, and checks that the
+/// message is of `type`; else the entry of `fail` and one more of Lib::pkcs7, and false.
+bool parsed_message_is(CMS* cms, Nid type, const Failure& fail);
 
 /// Makes the signature list of a signedData or signedAndEnvelopedData anew, one record a signer: signing
 /// time, comment, key id or issuer and serial, and the signer's certificate when the message carries it.

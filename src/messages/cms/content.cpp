@@ -38,25 +38,49 @@ Owned<BUFFER> armoured(ByteView der, const char* label) {
   return buffer_of(*stream);
 }
 
+/// The size of the content where the record tells it: that of the enciphered bytes (padding only takes
+/// off), of the attached content, or of the detached content fed; 0 elsewhere.
+size_t foretold_size(const CMS& cms) {
+  if (const auto encrypted = enciphered(*cms.message); encrypted && *encrypted != nullptr) {
+    return bytes_of(**encrypted).size();
+  }
+  const PKCS7_SIGNED* signed_data = PKCS7_get0_signed(cms.message.get());
+  if (signed_data == nullptr) return 0;
+  if (cms.detached != 0) return cms.detached_data ? cms.detached_data->size() : 0;
+  return PKCS7_content_bytes(signed_data->contents).size();
+}
+
 }  // namespace
 
 int CMS_save_content(CMS* cms) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::CMS_save_content};
   if (cms == nullptr || !cms->message || !cms->content_stream) return fail(Reason::internal_error);
+  // Replaced, not kept: after a failed opening the object holds no content, an earlier one's neither.
+  cms->saved_content.reset();
   // RFC 5652, 6.1: without encryptedContent there is nothing to open, which is no empty content.
   const auto encrypted = enciphered(*cms->message);
   if (encrypted && *encrypted == nullptr) return fail(Reason::internal_error);
 
+  // Read straight into a buffer of the size the record foretells: one copy of the content, never moved.
+  // Past a wrong guess, pieces double up to a ceiling.
   Owned<BUFFER> saved{BUFFER_new()};
-  // Pieces double up to a ceiling: few reads for a large content, little memory for a small one.
-  SecretBytes piece;
+  saved->resize(foretold_size(*cms));
+  size_t filled = 0;
   for (size_t size = first_piece;; size = std::min(size * 2, largest_piece)) {
-    piece = SecretBytes(size);
-    const long count = cms->content_stream->read(piece);
+    uint8_t probe[first_piece];
+    const bool full = filled == saved->bytes().size();
+    const MutableByteView into =
+        full ? MutableByteView{probe} : MutableByteView{saved->data + filled, saved->bytes().size() - filled};
+    const long count = cms->content_stream->read(into.first(std::min(size, into.size())));
     if (count < 0) return fail(Lib::bio, Reason::out_of_memory);
     if (count == 0) break;
-    saved->append(ByteView{piece}.first(count));
+    if (full) {
+      saved->resize(filled);
+      saved->append(ByteView{probe}.first(count));
+    }
+    filled += count;
   }
+  saved->resize(filled);
   cms->saved_content = std::move(saved);
 
   // A legacy key agreement wraps its content in a message of its own.

@@ -243,4 +243,11 @@ PKCS7_SIGNER_INFO* CMS_get_signer_info(CMS* cms, int index) {
   return sk_PKCS7_SIGNER_INFO_value(signed_data->signer_info, index);
 }
 
+bool parsed_message_is(CMS* cms, Nid type, const Failure& fail) {
+  if (cms == nullptr || cms->building != 0 || !cms->input) return fail(Reason::internal_error, Lib::pkcs7);
+  if (cms->type == Nid::undef) CMS_get_type(cms);
+  if (cms->type != type || !cms->message) return fail(Lib::pkcs7, Lib::pkcs7);
+  return true;
+}
+
 }  // namespace tarnwell

@@ -42,19 +42,11 @@ Failed forget_content(CMS& cms, Failed failed) {
   return failed;
 }
 
-/// Decodes a parsing object with input, when it was not, and checks that it is of `type`.
-bool parsed_as(CMS* cms, Nid type, const Failure& fail) {
-  if (cms == nullptr || cms->building != 0 || !cms->input) return fail(Reason::internal_error, Lib::pkcs7);
-  if (cms->type == Nid::undef) CMS_get_type(cms);
-  if (cms->type != type || !cms->message) return fail(Lib::pkcs7, Lib::pkcs7);
-  return true;
-}
-
 /// The opening shared by `CMS_decrypt` and `CMS_decrypt_and_verify`: the key pair checked before anything
 /// is deciphered, then the content read out through the cipher filter.
 bool open(CMS* cms, Nid type, const CERT* cert, const PKEY* key, const Failure& fail) {
   if (key == nullptr || !key->key) return fail(Reason::internal_error, Lib::pkcs7);
-  if (!parsed_as(cms, type, fail)) return false;
+  if (!parsed_message_is(cms, type, fail)) return false;
   X509* recipient = cert != nullptr ? cert->certificate.get() : nullptr;
   if (cert != nullptr && (recipient == nullptr || X509_check_private_key(recipient, key->key.get()) != 1)) {
     return forget_content(*cms, fail(Lib::pkcs7, Lib::pkcs7));

@@ -187,7 +187,7 @@ TEST(EncryptedData, IsOpenedOnlyAsItself) {
   const Owned<CMS> cms{CMS_new()};
   CMS_update(cms.get(), der->data, der->length);
   EXPECT_EQ(CMS_decrypt_encrypted(cms.get()), 0);
-  EXPECT_EQ(take_errors(), (Errors{{33, 135, 33}}));
+  EXPECT_EQ(take_errors(), (Errors{{33, 135, 33}, {33, 135, 33}}));
   EXPECT_EQ(CMS_encrypted_set_key(cms.get(), from_hex(des_key).data(), 24), 0);
   EXPECT_EQ(take_errors(), (Errors{{33, 127, 12}, {33, 144, 33}}));
   // A building object is no message to open.
