@@ -12,8 +12,8 @@
 namespace tarnwell {
 namespace {
 
-constexpr size_t first_piece = 1024;
-constexpr size_t largest_piece = 1024 * 1024;
+/// The room first given to content whose size the record does not tell.
+constexpr size_t least_room = 1024;
 
 /// The encrypted content of the three enciphered types: null when absent, and no value for other types.
 std::optional<const ASN1_OCTET_STRING*> enciphered(const PKCS7& record) {
@@ -61,23 +61,16 @@ int CMS_save_content(CMS* cms) {
   const auto encrypted = enciphered(*cms->message);
   if (encrypted && *encrypted == nullptr) return fail(Reason::internal_error);
 
-  // Read straight into a buffer of the size the record foretells: one copy of the content, never moved.
-  // Past a wrong guess, pieces double up to a ceiling.
+  // Read in place into room for the content the record foretells: one copy, never moved unless the guess
+  // was short, and then the room doubles. BUFFER wipes what it lets go of.
   Owned<BUFFER> saved{BUFFER_new()};
-  saved->resize(foretold_size(*cms));
+  saved->resize(std::max(foretold_size(*cms), least_room));
   size_t filled = 0;
-  for (size_t size = first_piece;; size = std::min(size * 2, largest_piece)) {
-    uint8_t probe[first_piece];
-    const bool full = filled == saved->bytes().size();
-    const MutableByteView into =
-        full ? MutableByteView{probe} : MutableByteView{saved->data + filled, saved->bytes().size() - filled};
-    const long count = cms->content_stream->read(into.first(std::min(size, into.size())));
+  for (;;) {
+    if (filled == saved->bytes().size()) saved->resize(2 * filled);
+    const long count = cms->content_stream->read(saved->mutable_bytes().subspan(filled));
     if (count < 0) return fail(Lib::bio, Reason::out_of_memory);
     if (count == 0) break;
-    if (full) {
-      saved->resize(filled);
-      saved->append(ByteView{probe}.first(count));
-    }
     filled += count;
   }
   saved->resize(filled);
