@@ -90,6 +90,12 @@ bool run(const Row& row) {
     std::printf("  %-10s %10.0f %7.2f", best.name.c_str(), best.rate * scale, ratio);
     if (row.target > 0) std::printf(" %7.2f  %s", row.target, met ? "met" : "MISSED");
   }
+  if (row.copies) {
+    const double held = row.copies();
+    const bool within = held <= row.most_copies;
+    std::printf("  %5.2f copies, at most %.2f  %s", held, row.most_copies, within ? "met" : "MISSED");
+    met = met && within;
+  }
   std::printf("\n");
   std::fflush(stdout);
   return met;

@@ -38,6 +38,9 @@ struct Row {
   std::vector<Peer> peers;
   double target;    ///< The ratio to the best peer that must be reached; 0 for none.
   int threads = 1;  ///< Ours; a peer always has one.
+  /// The memory that one operation of ours holds at its peak, in copies of its `bytes`; none when empty.
+  std::function<double()> copies = {};
+  double most_copies = 0;  ///< The row misses its target when `copies` gives more.
 };
 using Rows = std::vector<Row>;
 

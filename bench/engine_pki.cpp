@@ -183,8 +183,14 @@ EnginePath engine_path(int revoked) {
       issue("Tarnwell Bench End", end_key.get(), authority.get(), authority_key.get(), 3, false);
   const Crl root_crl = crl_of(root.get(), root_key.get(), 0);
   const Crl authority_crl = crl_of(authority.get(), authority_key.get(), revoked);
-  return {der_of(i2d_X509, root.get()), der_of(i2d_X509, authority.get()), der_of(i2d_X509, end.get()),
-          der_of(i2d_X509_CRL, root_crl.get()), der_of(i2d_X509_CRL, authority_crl.get())};
+  const Held<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free> end_info{EVP_PKEY2PKCS8(end_key.get())};
+  require(end_info != nullptr);
+  return {der_of(i2d_X509, root.get()),
+          der_of(i2d_X509, authority.get()),
+          der_of(i2d_X509, end.get()),
+          der_of(i2d_X509_CRL, root_crl.get()),
+          der_of(i2d_X509_CRL, authority_crl.get()),
+          der_of(i2d_PKCS8_PRIV_KEY_INFO, end_info.get())};
 }
 
 Peer engine_verification(const EnginePath& path) {

@@ -14,9 +14,9 @@ using Encoded = std::vector<uint8_t>;
 /// GOST R 34.10-2012 keys of 256 bits on the CryptoPro A parameter set, signed with GOST R 34.11-2012: a
 /// root, an authority and an end certificate, valid from 2020 to 2040, and the CRLs of the root and the
 /// authority, issued on 2024-01-01 and running to 2034. `revoked` serials other than the end certificate's
-/// are listed on the authority's CRL.
+/// are listed on the authority's CRL. `end_key` is the end certificate's private key, in PKCS #8.
 struct EnginePath {
-  Encoded root, authority, end, root_crl, authority_crl;
+  Encoded root, authority, end, root_crl, authority_crl, end_key;
 };
 EnginePath engine_path(int revoked);
 
