@@ -85,29 +85,39 @@ bool takes(Nid nid) {
   return nid != Nid::cmc_status_info && nid != Nid::cmc_revoke_request;
 }
 
+/// Appends a control holding `value`. The value moves into the control only after every check, so a refused
+/// value stays in `value`, and one lost to a memory failure is released once, with the control.
 template <class T>
-int push_control(CMP* object, int64_t body_part_id, Nid nid, T** value, int replace) {
+int push_control(CMP* object, int64_t body_part_id, Nid nid, Owned<T>& value, int replace) {
   const Failure fail{Lib::cadb, CadbFunction::CMS_TATTR_push};
-  if (object == nullptr || value == nullptr || *value == nullptr || !is_body_part_id(body_part_id) ||
-      !takes<T>(nid)) {
+  if (object == nullptr || !value || !is_body_part_id(body_part_id) || !takes<T>(nid)) {
     return fail(Reason::internal_error, adder_closing);
-  }
-  if (!object->controls) {
-    object->controls.reset(new Stack<CMP_TATTR>);
-  } else if (replace != 0) {
-    // Only a control of the same type goes: a new transactionId must not take a regInfo with it.
-    for (CMP_TATTR* control : *object->controls) {
-      if (control->nid != nid) continue;
-      CMP_TATTR_free(sk_CMP_TATTR_delete_ptr(object->controls.get(), control));
-      break;
-    }
   }
   Owned<CMP_TATTR> control{CMP_TATTR_new()};
   control->bodyPartID = body_part_id;
   control->nid = nid;
-  control->value = Owned<T>{std::exchange(*value, nullptr)};
+  if (!object->controls) {
+    object->controls.reset(new Stack<CMP_TATTR>);
+  } else if (replace != 0) {
+    // Only a control of the same type goes: a new transactionId must not take a regInfo with it.
+    for (CMP_TATTR* old : *object->controls) {
+      if (old->nid != nid) continue;
+      CMP_TATTR_free(sk_CMP_TATTR_delete_ptr(object->controls.get(), old));
+      break;
+    }
+  }
+  control->value = std::move(value);
   object->controls->adopt(std::move(control));
   return 1;
+}
+
+/// The pushes of a caller's pointer: `*value` is null once the record is taken, and restored on a refusal.
+template <class T>
+int push_pointer(CMP* object, int64_t body_part_id, Nid nid, T** value, int replace) {
+  Owned<T> taken{value == nullptr ? nullptr : std::exchange(*value, nullptr)};
+  if (push_control(object, body_part_id, nid, taken, replace) == 1) return 1;
+  if (value != nullptr) *value = taken.release();
+  return 0;
 }
 
 /// RFC 2797, 5.1: the status of one body part.
@@ -436,15 +446,15 @@ int CMP_push_PKCS10(CMP* object, int64_t body_part_id, PKCS10** request) {
 }
 
 int CMP_TATTR_push(CMP* object, int64_t body_part_id, Nid nid, BUFFER** value, int replace) {
-  return push_control(object, body_part_id, nid, value, replace);
+  return push_pointer(object, body_part_id, nid, value, replace);
 }
 
 int CMP_TATTR_push(CMP* object, int64_t body_part_id, Nid nid, CMP_STATUS** value, int replace) {
-  return push_control(object, body_part_id, nid, value, replace);
+  return push_pointer(object, body_part_id, nid, value, replace);
 }
 
 int CMP_TATTR_push(CMP* object, int64_t body_part_id, Nid nid, CMP_REVREQ** value, int replace) {
-  return push_control(object, body_part_id, nid, value, replace);
+  return push_pointer(object, body_part_id, nid, value, replace);
 }
 
 int CMP_add_octet_string(CMP* object, int64_t body_part_id, Nid nid, const BUFFER* octets, int replace) {
@@ -453,9 +463,7 @@ int CMP_add_octet_string(CMP* object, int64_t body_part_id, Nid nid, const BUFFE
     return fail(Reason::internal_error, adder_closing);
   }
   Owned<BUFFER> copy = make_buffer(octets->bytes());
-  BUFFER* value = copy.get();
-  if (!CMP_TATTR_push(object, body_part_id, nid, &value, replace)) return fail(Lib::cadb, adder_closing);
-  static_cast<void>(copy.release());  // The control holds it now.
+  if (!push_control(object, body_part_id, nid, copy, replace)) return fail(Lib::cadb, adder_closing);
   return 1;
 }
 
@@ -488,11 +496,8 @@ int CMP_add_status_info(CMP* object, int64_t body_part_id, int status, int64_t b
   record->bodyList = body_list_id;
   record->statusString = copy_of_text(text);
   record->failInfo = fail_info;
-  CMP_STATUS* value = record.get();
-  if (!CMP_TATTR_push(object, body_part_id, Nid::cmc_status_info, &value, 0)) {
+  if (!push_control(object, body_part_id, Nid::cmc_status_info, record, 0))
     return fail(Lib::cadb, adder_closing);
-  }
-  static_cast<void>(record.release());
   return 1;
 }
 
@@ -512,11 +517,8 @@ int CMP_add_rev_request(CMP* object, int64_t body_part_id, const X509_NAME* issu
   if (invalidity_date != nullptr) record->invalidityDate = std::make_unique<tm>(*invalidity_date);
   record->sharedSecret = copy_of_text(secret);
   record->comment = copy_of_text(comment);
-  CMP_REVREQ* value = record.get();
-  if (!CMP_TATTR_push(object, body_part_id, Nid::cmc_revoke_request, &value, 0)) {
+  if (!push_control(object, body_part_id, Nid::cmc_revoke_request, record, 0))
     return fail(Lib::cadb, adder_closing);
-  }
-  static_cast<void>(record.release());
   return 1;
 }
 

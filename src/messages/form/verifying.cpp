@@ -113,6 +113,8 @@ std::optional<std::string> cms_value_of(std::string_view text, const Failure& fa
   const std::optional<SignatureText> read = read_signature_text(text, fail);
   if (!read) return std::nullopt;
   if (read->version == values_only_version) return std::string{text};
+  // Versions 1 and 2 carry a plain signature, not a CMS.
+  if (read->version != 3 && read->version != 5) return fail(FormReason::unknown_signature_version);
   const FORM_ITEM* signature = field_named(read->fields, signature_name);
   if (signature == nullptr) return fail(absent);
   return signature->value;

@@ -98,8 +98,8 @@ BUFFER* X509_get_digest(const X509* certificate, const EVP_MD* digest);
 int PKCS7_add_signing_cert(PKCS7_SIGNER_INFO* signer, const X509* certificate);
 
 /// A new SIGNING_CERT read from the signed attribute signingCertificateV2, or signingCertificate when that
-/// is absent; null when neither is there or its value is not a SEQUENCE, and also, after the decoder's
-/// entry, when it does not decode. Whether one is present is `PKCS7_get_signed_attribute`'s to say.
+/// is absent; null, with no entry, when neither is there, its value is not a SEQUENCE or it does not decode
+/// (the decoder's entries are dropped). Whether one is present is `PKCS7_get_signed_attribute`'s to say.
 SIGNING_CERT* PKCS7_get_signing_cert(const PKCS7_SIGNER_INFO* signer);
 
 /// Appends an unsigned attribute timeStampToken (RFC 3161, appendix A) holding `der`, which must be one

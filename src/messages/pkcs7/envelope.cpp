@@ -258,7 +258,8 @@ int PKCS7_RECIP_INFO_set(PKCS7_RECIP_INFO* info, X509* certificate) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::PKCS7_RECIP_INFO_set};
   if (info == nullptr || certificate == nullptr) return fail(Reason::null_parameter);
   const Owned<EVP_PKEY> key{X509_get_pubkey(certificate)};
-  if (!key) return fail(Lib::x509);
+  // A key that does not decode is as unusable as one of an unsupported type.
+  if (!key) return fail(Reason::unknown_algorithm);
 
   long version = 0;
   Owned<X509_ALGOR_WRAP> algorithm;

@@ -33,7 +33,8 @@ int PKCS7_set_encrypted_key(PKCS7* record, const uint8_t* key, int length);
 /// Names the certificate's subject as the recipient, by issuer and serial, and keeps a reference to the
 /// certificate. By its key: RSA and elliptic GOST (6, 271, 388, 389) a version-0 key transport under the
 /// certificate's own key algorithm; DSA (116) a version-3 agreement under ESDH; ECR3410 (181) one under
-/// ecdh-SinglePass-cofactorDH-r3411kdf. Any other key, GOST R 34.10-94 among them, is refused (reason 16).
+/// ecdh-SinglePass-cofactorDH-r3411kdf. Any other key, GOST R 34.10-94 among them, or one that does not
+/// decode, is refused (reason 16).
 int PKCS7_RECIP_INFO_set(PKCS7_RECIP_INFO* info, X509* certificate);
 
 /// Adds the recipient to an envelopedData or signedAndEnvelopedData (else reason 113), which owns it from

@@ -135,7 +135,7 @@ bool is_compressed(const PKCS7& record) { return PKCS7_type_nid(&record) == Nid:
 std::unique_ptr<Stream> PKCS7_dataInit(PKCS7* record, Stream* stream) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::PKCS7_dataInit};
   if (record == nullptr) return fail(Reason::null_parameter);
-  if (is_compressed(*record)) return nullptr;
+  if (is_compressed(*record)) return fail(Pkcs7Reason::bad_pkcs7_type);  // RFC 3274 is not supported.
   const auto algorithms = digest_algorithms(*record);
   if (!algorithms) return fail(Pkcs7Reason::unsupported_content_type);
 
@@ -151,7 +151,8 @@ std::unique_ptr<Stream> PKCS7_dataInit(PKCS7* record, Stream* stream) {
   std::unique_ptr<Stream> source;
   if (stream == nullptr && record->detached != 0) {
     source = std::make_unique<NullStream>();
-  } else if (stream == nullptr && PKCS7_get0_signed(record) != nullptr) {
+  } else if (stream == nullptr && inner_content(*record) != nullptr) {
+    // A signedData or digestedData given its content by `PKCS7_set_content` starts with those bytes.
     auto body = body_of(inner_content(*record));
     if (!body) return fail(Reason::out_of_memory);
     source = memory_source(std::move(*body));
@@ -165,7 +166,7 @@ std::unique_ptr<Stream> PKCS7_dataDecode(PKCS7* record, EVP_PKEY* key, X509* rec
                                          Stack<X509>* certificates, Stream* stream) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::PKCS7_dataDecode};
   if (record == nullptr) return fail(Reason::null_parameter);
-  if (is_compressed(*record)) return nullptr;
+  if (is_compressed(*record)) return fail(Pkcs7Reason::bad_pkcs7_type);  // RFC 3274 is not supported.
   const auto algorithms = digest_algorithms(*record);
   if (!algorithms) return fail(Pkcs7Reason::unsupported_content_type);
 

@@ -32,8 +32,8 @@ namespace tarnwell {
 /// envelopedData, signedAndEnvelopedData or encryptedData. A `stream` given ends the chain in place of the
 /// source the record would get and stays its owner's, who keeps it alive as long as the chain. Otherwise a
 /// detached record gets a sink that drops what it is given, and any other a memory stream that first yields
-/// the content the record holds (a signedData) and then takes what is written. compressedData gives null
-/// with no entry.
+/// the content the record holds (a signedData) and then takes what is written. compressedData (RFC 3274) is
+/// not supported: reason 104.
 std::unique_ptr<Stream> PKCS7_dataInit(PKCS7* record, Stream* stream);
 
 /// Finishes a record whose content went through `chain` (made by `PKCS7_dataInit`): for each signer with a
@@ -50,7 +50,7 @@ int PKCS7_dataFinal(PKCS7* record, Stream* chain);
 /// `recipient`, or else `certificates` and `keys`, choose, or else of the first, under `key` or the key of
 /// `keys` that pairs with the certificate (messages/pkcs7/envelope.h); an encryptedData with its stored key.
 /// The digest of a digestedData is checked at once: a digestedData without content, or whose content has
-/// another digest, fails with reason 132. compressedData gives null with no entry.
+/// another digest, fails with reason 132. compressedData is not supported: reason 104.
 std::unique_ptr<Stream> PKCS7_dataDecode(PKCS7* record, EVP_PKEY* key, X509* recipient, Stack<EVP_PKEY>* keys,
                                          Stack<X509>* certificates, Stream* stream);
 

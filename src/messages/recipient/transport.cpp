@@ -83,8 +83,8 @@ bool elliptic_kek(const Failure& fail, const ECDH& own, const ECPOINT* peer, Byt
 
 /// RFC 4357, 5.2 for GOST R 34.10-94: the GOST R 34.11-94 hash, CryptoPro parameters, of y^x mod p written
 /// LITTLE-endian in the length of p. The peer's y is checked first (RFC 2631, 2.1.5), as raising a value of
-/// small order to x would leak x.
-bool r3410_kek(const Failure& fail, const GOSTS& own, const BIGNUM* y, Kek& kek) {
+/// small order to x would leak x. A failed exponentiation gives `failed`, which differs by caller.
+bool r3410_kek(const Failure& fail, const GOSTS& own, const BIGNUM* y, Pkcs7Reason failed, Kek& kek) {
   if (!own.has_parameters() || y == nullptr || ::BN_cmp(y, ::BN_value_one()) <= 0 ||
       ::BN_cmp(y, own.p.get()) >= 0 || !elgamal_is_pubkey_valid(y, own.q.get(), own.p.get())) {
     return fail(Pkcs7Reason::key_agreement_failure);
@@ -94,7 +94,7 @@ bool r3410_kek(const Failure& fail, const GOSTS& own, const BIGNUM* y, Kek& kek)
   const int size = BN_num_bytes(own.p.get());
   SecretBytes shared(size);
   const int length = DH_compute_key(shared.data(), y, dh.get());
-  if (length <= 0 || length > size) return fail(Pkcs7Reason::wrong_kek_length);
+  if (length <= 0 || length > size) return fail(failed);
   std::shift_right(shared.begin(), shared.end(), size - length);
   std::fill_n(shared.begin(), size - length, uint8_t{0});
   std::ranges::reverse(shared);
@@ -320,7 +320,8 @@ int software_cek(uint8_t* out, const TransportData& data, const EVP_PKEY& key, c
   SecretArray<vko_kek_size> cek{};
   Kek kek{};
   if (const GOSTS* own = key_in<GOSTS>(&key)) {
-    if (!r3410_kek(receiving, *own, key_in<GOSTS>(data.peer.get())->y.get(), kek) ||
+    if (!r3410_kek(receiving, *own, key_in<GOSTS>(data.peer.get())->y.get(), Pkcs7Reason::wrong_kek_length,
+                   kek) ||
         !unwrap(data, kek, sbox, cek.data())) {
       return false;
     }
@@ -497,10 +498,11 @@ int CP_ECGOST_VKO(const EVP_PKEY* own, const EVP_PKEY* peer, const uint8_t* ukm,
     return receiving(Pkcs7Reason::bad_key_transport);
   }
   const Owned<ECDH> ecdh{ECGOST_dup_ECDH(own_key)};
+  if (!ecdh) return receiving(Lib::bn);
   Kek derived{};
-  if (!ecdh ||
-      !elliptic_kek(receiving, *ecdh, peer_key->Q(), bytes_at(ukm, vko_ukm_size), own->type, true, derived)) {
-    return receiving(Lib::bn);
+  // elliptic_kek has pushed the entry; only the four transport functions add a closing one.
+  if (!elliptic_kek(receiving, *ecdh, peer_key->Q(), bytes_at(ukm, vko_ukm_size), own->type, true, derived)) {
+    return 0;
   }
   std::ranges::copy(derived, kek);
   return 1;
@@ -514,7 +516,8 @@ int CP_GOST_VKO(const EVP_PKEY* own, const EVP_PKEY* peer, const uint8_t* ukm, u
     return receiving(Pkcs7Reason::bad_key_transport);
   }
   Kek derived{};
-  if (!r3410_kek(receiving, *own_key, peer_key->y.get(), derived)) return 0;
+  if (!r3410_kek(receiving, *own_key, peer_key->y.get(), Pkcs7Reason::key_agreement_failure, derived))
+    return 0;
   std::ranges::copy(derived, kek);
   return 1;
 }

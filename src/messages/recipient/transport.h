@@ -57,7 +57,7 @@ int CP_ECGOST_VKO(const EVP_PKEY* own, const EVP_PKEY* peer, const uint8_t* ukm,
 
 /// RFC 4357, 5.2: the KEK of two GOST R 34.10-94 keys of one parameter set, the GOST R 34.11-94 hash of
 /// y^x mod p written LITTLE-endian. The UKM takes no part, but must be given. A peer value outside 2..p-1 or
-/// not of order q is refused (RFC 2631, 2.1.5).
+/// not of order q is refused (RFC 2631, 2.1.5), and both that and a failed computation give reason 120.
 int CP_GOST_VKO(const EVP_PKEY* own, const EVP_PKEY* peer, const uint8_t* ukm, uint8_t* kek);
 
 }  // namespace tarnwell

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "frame/base/secret.h"
-
 namespace tarnwell {
 namespace {
 
@@ -15,10 +13,7 @@ constexpr size_t small_read = 4096;
 
 }  // namespace
 
-CipherFilter::~CipherFilter() {
-  EVP_CIPHER_CTX_cleanup(&context_);
-  wipe(pending_.data(), pending_.size());
-}
+CipherFilter::~CipherFilter() { EVP_CIPHER_CTX_cleanup(&context_); }
 
 bool CipherFilter::fail() noexcept {
   failed_ = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "frame/base/bytes.h"
+#include "frame/base/secret.h"
 #include "gost/evp/cipher.h"
 #include "messages/stream/chain.h"
 
@@ -34,8 +35,10 @@ class CipherFilter final : public Stream {
   bool fail() noexcept;
 
   EVP_CIPHER_CTX context_;
-  Bytes out_;      ///< What a write enciphered, before it goes on.
-  Bytes pending_;  ///< What a read deciphered that its caller had no room for.
+  // Either may hold plaintext (a write that deciphers, a read), and so each wipes every block it gives back,
+  // including the spare room that shrinking leaves and the old block that growing leaves.
+  SecretBytes out_;      ///< What a write passed through the cipher, before it goes on.
+  SecretBytes pending_;  ///< What a read deciphered that its caller had no room for.
   size_t pending_read_ = 0;
   bool finished_ = false;  ///< The final block is done, or the source has ended.
   bool failed_ = false;

@@ -339,6 +339,13 @@ TEST_F(FormSigning, UnknownVersionsAreRefused) {
   EXPECT_EQ(take_errors(), (Errors{{71, 100, 107}, {71, 100, 102}}));
   EXPECT_EQ(FORM_CMS_decode(signed_text(party, "a=1", 1).c_str()), nullptr);
   EXPECT_EQ(take_errors(), Errors{});
+  // A plain signature is no CMS, whatever its "Signature=" holds.
+  for (const int version : {1, 2}) {
+    EXPECT_EQ(FORM_verify_cms_signature("a=1", 3, signed_text(party, "a=1", version).c_str(),
+                                        party.certificate.get(), 0),
+              failure);
+    EXPECT_EQ(take_errors(), (Errors{{71, 101, 117}})) << version;
+  }
 }
 
 }  // namespace

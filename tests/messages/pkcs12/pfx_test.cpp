@@ -7,9 +7,12 @@
 #include "frame/object/registry.h"
 #include "gost/evp/standard_digests.h"
 #include "gost/key/pkcs8.h"
+#include "keystore/pse/key_record.h"
 #include "keystore/random/congruential.h"
 #include "support/codecs.h"
 #include "support/errors.h"
+#include "support/key_records.h"
+#include "support/pse.h"
 #include "support/scratch.h"
 
 namespace tarnwell {
@@ -314,6 +317,69 @@ TEST_F(P12Context, KeepsOnePseReference) {
   P12_CTX_set_pse(context.get(), second.get());
   EXPECT_EQ(first->references.value(), 1);
   EXPECT_EQ(second->references.value(), 2);
+}
+
+TEST_F(Pfx, AGostMacOpensAndOneChangedByteOfItDoesNot) {
+  // No peer writes these MACs (RFC 7292, appendix B over GOST R 34.11-94 and Streebog); the derivation and
+  // the HMAC beneath have their own published answers.
+  const Owned<EVP_PKEY> record = gost_record(388);
+  const Owned<PKEY> key{PKEY_split_light(record.get())};
+  for (const Nid mac : {Nid::rus_hash, Nid::gost3411_94, Nid::gost3411_2012_256}) {
+    SCOPED_TRACE(OBJ_nid2sn(mac));
+    const Owned<PFX> pfx{PFX_new()};
+    ASSERT_TRUE(PFX_set_password(pfx.get(), "secret", 0));
+    ASSERT_TRUE(PFX_set_mac_alg(pfx.get(), mac));
+    ASSERT_TRUE(PFX_add_PKEY(pfx.get(), key.get(), nullptr, "Tarnwell key"));
+    const Owned<BUFFER> file{PFX_get(pfx.get())};
+    ASSERT_TRUE(file);
+    const std::string der{file->text()};
+    const Owned<PFX> read = read_pfx(der, "secret");
+    ASSERT_TRUE(read) << testing::PrintToString(take_errors());
+    ASSERT_EQ(sk_PFX_OBJ_num(read->items.get()), 1);
+    const auto* opened = std::get_if<Owned<PKEY>>(&sk_PFX_OBJ_value(read->items.get(), 0)->object);
+    ASSERT_TRUE(opened != nullptr && *opened);
+    EXPECT_EQ(der_of_key(**opened), der_of_key(*key));
+
+    // MacData closes the file: DigestInfo { the digest's identifier, the 32-byte MAC }, salt, iterations.
+    const std::string hex = to_hex(bytes_of(der));
+    const size_t identifier = hex.rfind(oid(number_of(mac)));
+    ASSERT_NE(identifier, std::string::npos);
+    const size_t value = hex.find("0420", identifier);
+    ASSERT_NE(value, std::string::npos);
+    for (const size_t offset : {size_t{0}, size_t{31}}) {
+      std::string altered = der;
+      altered[(value + 4) / 2 + offset] ^= 0x01;
+      EXPECT_FALSE(read_pfx(altered, "secret")) << offset;
+      EXPECT_EQ(take_errors().front(), (std::array<int, 3>{35, 140, 113})) << offset;
+    }
+    EXPECT_FALSE(read_pfx(der, "Secret"));
+    take_errors();
+  }
+}
+
+TEST_F(Pfx, AddingAKeyLeavesTheCallersKeyClearWhetherThePushFailsOrNot) {
+  // The key is made PSE-opaque for the push and made clear again on every path.
+  const Owned<PSE> pse =
+      pse_with_key(from_hex("0123456789abcdeffedcba98765432100123456789abcdeffedcba9876543210"));
+  const Owned<EVP_PKEY> record = gost_record(388);
+  const Owned<PKEY> key{PKEY_split_light(record.get())};
+  const std::string clear = der_of_key(*key);
+  ASSERT_FALSE(clear.empty());
+  // Opaque, the key is no longer what it was: the check below can see a key left so.
+  ASSERT_EQ(EVP_PKEY_encrypt_opaque(key->key.get(), pse.get()), 1);
+  EXPECT_NE(der_of_key(*key), clear);
+  ASSERT_EQ(EVP_PKEY_decrypt_opaque(key->key.get(), pse.get()), 1);
+  ASSERT_EQ(der_of_key(*key), clear);
+  take_errors();
+
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "a scheme that is no PBE" : "a good push");
+    const Owned<PFX> pfx{PFX_new()};
+    if (fails) pfx->context->key_pbe = Nid::sha256;
+    EXPECT_EQ(PFX_add_PKEY_ex(pfx.get(), key.get(), pse.get(), "Tarnwell key", "secret", 0), fails ? 0 : 1);
+    EXPECT_EQ(take_errors().empty(), !fails);
+    EXPECT_EQ(der_of_key(*key), clear);
+  }
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "frame/asn1/string.h"
+#include "gost/cipher/sbox.h"
+#include "gost/evp/gost_ciphers.h"
 #include "gost/evp/names.h"
 #include "keystore/random/congruential.h"
+#include "messages/pkcs7/rsa_8704_key.h"
 #include "messages/pkcs7/streams.h"
 #include "messages/recipient/key_transport.h"
 #include "support/codecs.h"
 #include "support/errors.h"
+#include "support/gost28147.h"
 #include "support/key_records.h"
 #include "support/peer_keys.h"
 #include "support/scratch.h"
@@ -183,6 +187,36 @@ TEST_F(Envelope, EngineOpensOursForEveryKindOfRecipient) {
   }
 }
 
+TEST_F(Envelope, AnRsaKeyLongerThan8192BitsGetsItsWholeBlock) {
+  // 1088 bytes of encryptedKey, more than any fixed buffer of 1024 would hold.
+  Recipient recipient;
+  const ScratchDirectory& d = recipient.directory;
+  d.write("key.pem", rsa_8704_pem);
+  output_of("openssl req -new -x509 -key " + d / "key.pem" + " -out " + d / "cert.pem" +
+            " -subj /CN=Tarnwell -days 2 2>/dev/null");
+  const std::string der = output_of("openssl x509 -outform DER -in " + d / "cert.pem" + " 2>/dev/null");
+  recipient.certificate = Shared<X509>{decoded(d2i_X509, to_hex(bytes_of(der)))};
+  ASSERT_TRUE(recipient.certificate);
+  const Owned<EVP_PKEY> record{
+      EVP_PKEY_read_buffer(rsa_8704_pem.data(), std::ssize(rsa_8704_pem), nullptr, nullptr, nullptr)};
+  ASSERT_TRUE(record);
+  recipient.key.key.reset(PKEY_split(record.get(), nullptr));
+  ASSERT_TRUE(recipient.key.key);
+  ERR_clear_error();  // The split of an RSA key leaves an entry, though it succeeds.
+
+  const Owned<PKCS7> message = new_message(Nid::pkcs7_enveloped, "AES-128-CBC");
+  ASSERT_NE(PKCS7_add_recipient_ex(message.get(), recipient.certificate.get(), 0), nullptr);
+  const Bytes sent = sealed(message.get());
+  ASSERT_FALSE(sent.empty());
+  const PKCS7_RECIP_INFO* info =
+      sk_PKCS7_RECIP_INFO_value(PKCS7_get0_enveloped(message.get())->recipientinfo, 0);
+  EXPECT_EQ(info->enc_key->length, 1088);
+  EXPECT_TRUE(is_content(opened_by_engine(recipient, sent)));
+  const Owned<PKCS7> parsed = read(sent);
+  ASSERT_TRUE(parsed);
+  EXPECT_TRUE(is_content(opened_by_us(parsed.get(), recipient.record(), recipient.certificate.get())));
+}
+
 TEST_F(Envelope, OneContentKeyServesAnRsaAndAGostRecipient) {
   const std::unique_ptr<Recipient> rsa = recipient_of(rsa_kind);
   const std::unique_ptr<Recipient> gost = recipient_of(peer_kinds[3]);
@@ -327,6 +361,73 @@ TEST_F(Envelope, EncryptedDataWithASecretKeyBothWays) {
   }
 }
 
+/// GOST 28147-89, 6 (cipher feedback) by hand over single ECB blocks: each gamma block is the previous
+/// ciphertext block encrypted, the first the IV; no key meshing.
+Bytes cfb_by_hand(ByteView key, ByteView iv, ByteView sbox, std::string_view text) {
+  const GOSTE ecb = keyed_context(GosteMode::ecb, 1, key, {}, sbox);
+  Bytes feedback(iv.begin(), iv.end());
+  Bytes out;
+  for (size_t at = 0; at < text.size(); at += 8) {
+    const Bytes gamma = run_whole(ecb, feedback);
+    const size_t length = std::min<size_t>(8, text.size() - at);
+    for (size_t i = 0; i < length; ++i) out.push_back(gamma[i] ^ static_cast<uint8_t>(text[at + i]));
+    feedback.assign(out.end() - static_cast<long>(length), out.end());
+  }
+  return out;
+}
+
+TEST_F(Envelope, RusGammarContentIsCfbUnderOurSboxWithTheIvAsParameters) {
+  // No peer knows cipher 174. Past 1024 bytes the key stays the same, unlike RFC 4357's meshing.
+  const Bytes key = from_hex("546d203368656c326973652073736e62206167796967747473656865202c3d73");
+  const Owned<PKCS7> record{PKCS7_new()};
+  ASSERT_EQ(PKCS7_set_type(record.get(), Nid::pkcs7_encrypted), 1);
+  ASSERT_EQ(PKCS7_set_cipher(record.get(), EVP_rus_gfb()), 1);
+  ASSERT_EQ(PKCS7_set_encrypted_key(record.get(), key.data(), std::ssize(key)), 1);
+  sealed(record.get());
+  const PKCS7_ENC_CONTENT& sent = *PKCS7_get0_encrypted(record.get())->enc_data;
+  EXPECT_EQ(encoded(::i2d_ASN1_OBJECT, sent.algorithm->algorithm), oid(174));
+  const ASN1_TYPE* parameter = sent.algorithm->parameter;
+  ASSERT_TRUE(parameter != nullptr && parameter->type == V_ASN1_OCTET_STRING);
+  const ByteView iv = bytes_of(*parameter->value.octet_string);
+  ASSERT_EQ(iv.size(), 8U);
+  EXPECT_EQ(to_hex(bytes_of(*sent.enc_data)),
+            to_hex(cfb_by_hand(key, iv, bytes_at(GOSTE_get_sbox(), 64), content)));
+
+  // The same bytes, opened here.
+  const Owned<PKCS7> parsed = read(written(record.get()));
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(PKCS7_set_encrypted_key(parsed.get(), key.data(), std::ssize(key)), 1);
+  EXPECT_TRUE(is_content(opened_by_us(parsed.get(), nullptr, nullptr)));
+}
+
+TEST_F(Envelope, AContentCipherUnderAnUnknownSboxIsRefused) {
+  const Bytes key(32, 0x3c);
+  const Owned<PKCS7> record{PKCS7_new()};
+  ASSERT_EQ(PKCS7_set_type(record.get(), Nid::pkcs7_encrypted), 1);
+  ASSERT_EQ(PKCS7_set_cipher(record.get(), EVP_cp_gost28147_89_cfb()), 1);
+  ASSERT_EQ(PKCS7_set_encrypted_key(record.get(), key.data(), std::ssize(key)), 1);
+  const Bytes der = sealed(record.get());
+  const Owned<PKCS7> intact = read(der);
+  ASSERT_TRUE(intact);
+  ASSERT_EQ(PKCS7_set_encrypted_key(intact.get(), key.data(), std::ssize(key)), 1);
+  EXPECT_TRUE(is_content(opened_by_us(intact.get(), nullptr, nullptr)));
+  // Gost28147-89-Parameters (RFC 4357, 10.1): the IV, then encryptionParamSet, here 1.2.3.4 and then the
+  // OID of a hash parameter set, which is no S-box of the cipher.
+  for (const std::string& parameter_set : {std::string{"06032a0304"}, oid(288)}) {
+    SCOPED_TRACE(parameter_set);
+    const Owned<PKCS7> parsed = read(der);
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(PKCS7_set_encrypted_key(parsed.get(), key.data(), std::ssize(key)), 1);
+    const Bytes parameters = from_hex(sequence("04080001020304050607" + parameter_set));
+    Owned<ASN1_STRING> sequence_string{::ASN1_STRING_new()};
+    ASSERT_TRUE(::ASN1_STRING_set(sequence_string.get(), parameters.data(), std::ssize(parameters)));
+    ::ASN1_TYPE_set(PKCS7_get0_encrypted(parsed.get())->enc_data->algorithm->parameter, V_ASN1_SEQUENCE,
+                    sequence_string.release());
+    EXPECT_EQ(opened_by_us(parsed.get(), nullptr, nullptr), std::nullopt);
+    EXPECT_EQ(take_errors().back(), (std::array<int, 3>{33, 112, 111}));
+  }
+}
+
 /// A certificate that holds the key and the serial number, and nothing else but an empty issuer.
 Shared<X509> certificate_of(EVP_PKEY* key, long serial = 1) {
   Shared<X509> certificate{X509_new()};
@@ -365,6 +466,14 @@ TEST_F(Envelope, KeyRulesOfRecipients) {
     EXPECT_EQ(OBJ_obj2nid(info->key_enc_algor->algorithm.get()), algorithm == 0 ? own : Nid{algorithm});
     EXPECT_EQ(info->cert.get(), certificate.get());
   }
+
+  // A key that does not decode is refused as one of an unknown kind.
+  const Shared<X509> keyless{X509_new()};
+  const Owned<PKCS7_RECIP_INFO> info{PKCS7_RECIP_INFO_new()};
+  EXPECT_EQ(PKCS7_RECIP_INFO_set(info.get(), keyless.get()), 0);
+  const Errors errors = take_errors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back(), (std::array<int, 3>{33, 117, 16}));
 }
 
 TEST_F(Envelope, RecipientsGoOnlyIntoEnvelopesAndGetTheirOwnUkm) {

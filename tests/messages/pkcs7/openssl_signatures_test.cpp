@@ -9,8 +9,10 @@
 #include "frame/asn1/values.h"
 #include "frame/encoding/stream.h"
 #include "frame/object/registry.h"
+#include "gost/cipher/sbox.h"
 #include "gost/evp/names.h"
 #include "gost/evp/standard_digests.h"
+#include "gost/hash/gosth.h"
 #include "gost/key/sign.h"
 #include "gost/pem/private_key.h"
 #include "messages/pkcs7/attributes.h"
@@ -214,6 +216,35 @@ TEST_F(OpensslSignatures, ASignatureIsCheckedWithTheKeysOwnHashAndContentType) {
   EXPECT_EQ(take_errors(), (Errors{{pkcs7, signature_verify, 108}}));
 }
 
+TEST_F(OpensslSignatures, SignedAttributesOfTheWrongAsn1TypeAreRefused) {
+  // The right bytes under the wrong type (RFC 5652, 11.1 and 11.2): a messageDigest as a UTF8String and a
+  // contentType as an OCTET STRING holding the OID's content octets.
+  const struct {
+    const char* change;
+    Nid nid;
+    int type;
+    int reason;
+  } cases[] = {
+      {"messageDigest", Nid::message_digest, V_ASN1_UTF8STRING, 108},
+      {"contentType", Nid::content_type, V_ASN1_OCTET_STRING, 133},
+  };
+  for (const auto& [change, nid, type, reason] : cases) {
+    SCOPED_TRACE(change);
+    const Owned<PKCS7> record = read(messages.at("gost attached"));
+    PKCS7_SIGNER_INFO* info = sk_PKCS7_SIGNER_INFO_value(PKCS7_get0_signed(record.get())->signer_info, 0);
+    const ASN1_OCTET_STRING* digest =
+        PKCS7_digest_from_attributes(PKCS7_SIGNER_INFO_get0_signed_attributes(info));
+    ASSERT_NE(digest, nullptr);
+    const Bytes bytes = nid == Nid::message_digest ? Bytes(bytes_of(*digest).begin(), bytes_of(*digest).end())
+                                                   : from_hex("2a864886f70d010701");
+    ASN1_STRING* value = ::ASN1_STRING_type_new(type);
+    ASSERT_TRUE(::ASN1_STRING_set(value, bytes.data(), std::ssize(bytes)));
+    ASSERT_EQ(PKCS7_add_signed_attribute(info, nid, type, value), 1);
+    EXPECT_EQ(verified_here(record.get()), 0);
+    EXPECT_EQ(take_errors(), (Errors{{pkcs7, signature_verify, reason}}));
+  }
+}
+
 TEST_F(OpensslSignatures, AGostKeyNeverFinishesAnotherHash) {
   // Signed without signed attributes, then named as SHA-1: the state is not finished as Streebog.
   const Owned<PKCS7> record = signed_here(signer("gost"), false, true);
@@ -306,6 +337,39 @@ TEST(Pkcs7DigestedData, OfAbcWithSha1HoldsThePublishedDigest) {
   uint8_t* out = der.data();
   i2d_PKCS7(record.get(), &out);
   EXPECT_EQ(output_of("openssl cms -digest_verify -binary -inform DER 2>/dev/null", text_of(der)), "abc");
+}
+
+TEST(Pkcs7DigestedData, OfGostR341194HoldsTheHashMostSignificantByteFirst) {
+  // No peer reads NID 176, and stored mask files hold its digest as GOSTH_final gives it, most significant
+  // byte first: the reverse of what other tools print, and never turned back. The hash beneath is pinned
+  // by its own published answers.
+  Bytes expected(32);
+  ASSERT_NE(GOSTH_digest("abc", 3, nullptr, GOSTH_get_sbox(), expected.data()), nullptr);
+  Owned<PKCS7> record{PKCS7_new()};
+  ASSERT_TRUE(PKCS7_set_type(record.get(), Nid::pkcs7_digested));
+  PKCS7_DIGEST* digested = PKCS7_get0_digested(record.get());
+  ASSERT_TRUE(PKCS7_set_type(digested->contents, Nid::pkcs7_data));
+  ::X509_ALGOR_set0(digested->md, OBJ_nid2obj(Nid::rus_hash).release(), V_ASN1_UNDEF, nullptr);
+  const std::unique_ptr<Stream> chain = PKCS7_dataInit(record.get(), nullptr);
+  ASSERT_TRUE(chain);
+  ASSERT_TRUE(chain->write(bytes_of(std::string_view{"abc"})));
+  ASSERT_EQ(PKCS7_dataFinal(record.get(), chain.get()), 1);
+  EXPECT_EQ(to_hex(bytes_of(*digested->digest)), to_hex(expected));
+
+  // Read back, it opens; with the digest in the usual order it does not.
+  for (const bool turned : {false, true}) {
+    Bytes der(i2d_PKCS7(record.get(), nullptr));
+    uint8_t* out = der.data();
+    i2d_PKCS7(record.get(), &out);
+    const uint8_t* in = der.data();
+    const Owned<PKCS7> parsed{d2i_PKCS7(nullptr, &in, std::ssize(der))};
+    ASSERT_TRUE(parsed);
+    const std::unique_ptr<Stream> decoded =
+        PKCS7_dataDecode(parsed.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(decoded != nullptr, !turned);
+    EXPECT_EQ(take_errors(), (turned ? Errors{{pkcs7, 112, 132}} : Errors{}));
+    std::reverse(digested->digest->data, digested->digest->data + digested->digest->length);
+  }
 }
 
 }  // namespace

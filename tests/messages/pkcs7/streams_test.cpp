@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/asn1/string.h"
+#include "frame/object/registry.h"
 #include "gost/evp/names.h"
 #include "support/codecs.h"
 #include "support/errors.h"
@@ -170,12 +171,33 @@ TEST(Pkcs7Streams, ChainsAreMadeOnlyForTheTypesThatCarryAContentStream) {
   EXPECT_FALSE(PKCS7_dataDecode(data.get(), nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(take_errors(), (Errors{{pkcs7, data_init, 112}, {pkcs7, data_decode, 112}}));
 
-  // RFC 3274's compressedData has no chain here, and that is no error.
+  // RFC 3274's compressedData is not supported.
   const Owned<PKCS7> compressed{PKCS7_new()};
   ASSERT_TRUE(PKCS7_set_type(compressed.get(), Nid::compressed_data));
   EXPECT_FALSE(PKCS7_dataInit(compressed.get(), nullptr));
   EXPECT_FALSE(PKCS7_dataDecode(compressed.get(), nullptr, nullptr, nullptr, nullptr, nullptr));
-  EXPECT_TRUE(take_errors().empty());
+  EXPECT_EQ(take_errors(), (Errors{{pkcs7, data_init, 104}, {pkcs7, data_decode, 104}}));
+}
+
+TEST(Pkcs7Streams, FinalRefusesContentOfTheWrongKindForItsType) {
+  // A CMC type takes its body bare (RFC 5272, 3.2.1), data an OCTET STRING: neither is read as the other.
+  const struct {
+    const char* change;
+    void (*alter)(PKCS7& inner);
+  } cases[] = {
+      {"pkiData over an OCTET STRING", [](PKCS7& inner) { inner.type = OBJ_nid2obj(Nid::pki_data); }},
+      {"data over a nested digestedData",
+       [](PKCS7& inner) { inner.content = Owned<PKCS7_DIGEST>{PKCS7_DIGEST_new()}; }},
+  };
+  for (const auto& [change, alter] : cases) {
+    SCOPED_TRACE(change);
+    const Owned<PKCS7> record = read(signed_data(content_info(data_type, tlv("04", "616263"))));
+    const std::unique_ptr<Stream> chain = PKCS7_dataInit(record.get(), nullptr);
+    ASSERT_TRUE(chain);
+    alter(*PKCS7_get0_signed(record.get())->contents);
+    EXPECT_EQ(PKCS7_dataFinal(record.get(), chain.get()), 0);
+    EXPECT_EQ(take_errors(), (Errors{{pkcs7, data_final, 12}}));
+  }
 }
 
 }  // namespace

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "frame/object/registry.h"
+#include "gost/cipher/sbox.h"
+#include "gost/curve/encoding.h"
+#include "gost/ecgost/ecdh.h"
 #include "gost/evp/gost_ciphers.h"
+#include "gost/evp/gost_digests.h"
+#include "gost/wrap/gost28147.h"
 #include "keystore/random/congruential.h"
 #include "messages/pkcs7/record.h"
 #include "messages/recipient/key_transport.h"
+#include "ossl/number.h"
 #include "support/codecs.h"
 #include "support/errors.h"
 #include "support/key_records.h"
@@ -233,6 +239,18 @@ TEST(ContentKeyTransport, AgreesOnOneKekFromEitherSide) {
     ASSERT_EQ(CP_ECGOST_VKO(a.get(), b.get(), other_ukm.data(), other.data()), 1);
     EXPECT_EQ(ab, ba);
     EXPECT_NE(ab, other);
+
+    // A peer off the curve fails in the arithmetic, which gives the one entry of this function.
+    const Owned<BUFFER> point{CP_ECPOINT_point2bin(key_in<ECGOST>(b.get())->Q())};
+    point->data[0] ^= 1;
+    ECGOST* peer = key_in<ECGOST>(b.get());
+    const Owned<ECPOINT> off_curve{CP_ECPOINT_bin2point(nullptr, point->data, point->length, peer->curve())};
+    ASSERT_TRUE(off_curve);
+    ASSERT_TRUE(peer->set_Q(off_curve.get()));
+    EXPECT_EQ(CP_ECGOST_VKO(a.get(), b.get(), ukm.data(), ab.data()), 0);
+    const Errors errors = take_errors();
+    EXPECT_EQ(std::ranges::count(errors, std::array{33, 115, 3}), 1);
+    EXPECT_EQ(errors.back(), (std::array{33, 115, 3}));
   }
 
   const Owned<EVP_PKEY> a = gost_record(272);
@@ -253,6 +271,125 @@ TEST(ContentKeyTransport, AgreesOnOneKekFromEitherSide) {
   ::BN_sub_word(key_in<GOSTS>(b.get())->y.get(), 1);
   EXPECT_EQ(CP_GOST_VKO(a.get(), b.get(), ukm.data(), ab.data()), 0);
   EXPECT_EQ(take_errors(), (Errors{{33, 115, 120}}));
+}
+
+// GostR3410-KeyTransport values made here, as a sender other than this system would make them: the KEK from
+// the primitives of RFC 4357, 5.2 and RFC 7836, 4.3.1 taken one by one, and the CryptoPro key wrap.
+
+const Bytes transport_cek = from_hex("8899aabbccddeeff00112233445566778899aabbccddeeff0011223344556677");
+const Bytes transport_ukm = from_hex("a1b2c3d4e5f60718");
+
+/// The KEK of the sender's side: Streebog-256 of the CryptoPro form of (factor * ukm * d_e mod q) * Q, where
+/// the factor is the cofactor or 1. The hash is taken in the usual order and turned round, the order of the
+/// KEK that the engine's envelopes above pin.
+Bytes elliptic_kek_by_hand(const EVP_PKEY* recipient, const EVP_PKEY* ephemeral, bool cofactor) {
+  const ECGOST& own = *key_in<ECGOST>(ephemeral);
+  const Owned<ECDH> ecdh{ECGOST_dup_ECDH(&own)};
+  const Owned<BIGNUM> factor = number_from_le(transport_ukm);
+  if (cofactor) {
+    EXPECT_TRUE(::BN_mul(factor.get(), factor.get(), own.curve()->cofactor(), new_number_context().get()));
+  }
+  const Owned<ECPOINT> agreed{CP_ECDH_compute_key(key_in<ECGOST>(recipient)->Q(), factor.get(), ecdh.get())};
+  EXPECT_TRUE(agreed);
+  const Owned<BUFFER> form{CP_ECPOINT_point2bin(agreed.get())};
+  Bytes kek(32);
+  int length = 0;
+  EXPECT_TRUE(EVP_Digest(form->data, form->length, kek.data(), &length, EVP_tc26_gost3411_2012_256()));
+  std::ranges::reverse(kek);
+  return kek;
+}
+
+/// RFC 4357, 5.2 for GOST R 34.10-94: y^x_e mod p by libcrypto's arithmetic, LITTLE-endian in the length of
+/// p, under GOST R 34.11-94 with the CryptoPro parameters, most significant byte first as for 2001 keys.
+Bytes r3410_kek_by_hand(const EVP_PKEY* recipient, const BIGNUM* x_e) {
+  const GOSTS& key = *key_in<GOSTS>(recipient);
+  const Owned<BIGNUM> zz = new_number();
+  EXPECT_TRUE(::BN_mod_exp(zz.get(), key.y.get(), x_e, key.p.get(), new_number_context().get()));
+  Bytes form(BN_num_bytes(key.p.get()));
+  EXPECT_GT(::BN_bn2lebinpad(zz.get(), form.data(), std::ssize(form)), 0);
+  Bytes kek(32);
+  int length = 0;
+  EXPECT_TRUE(EVP_Digest(form.data(), std::ssize(form), kek.data(), &length, EVP_cp_r3411_94()));
+  return kek;
+}
+
+/// A version-0 RecipientInfo whose encryptedKey carries `transport_cek` wrapped under `kek`, with the
+/// ephemeral public key and the CryptoPro A S-box.
+Owned<PKCS7_RECIP_INFO> transport_info(EVP_PKEY* ephemeral, const Bytes& kek) {
+  const Owned<PKCS7_CP_KEY_TRANSPORT> transport{PKCS7_CP_KEY_TRANSPORT_new()};
+  PKCS7_CP_TRANSPORT_PARAMS& parameters = *transport->transport;
+  ::ASN1_OBJECT_free(parameters.cipher);
+  parameters.cipher = OBJ_nid2obj(Nid::gost28147_cryptopro_a).release();
+  EXPECT_TRUE(X509_PUBKEY_set(&parameters.ephem_key, ephemeral));
+  EXPECT_TRUE(::ASN1_OCTET_STRING_set(parameters.ukm, transport_ukm.data(), std::ssize(transport_ukm)));
+  Bytes encrypted(32);
+  Bytes mac(4);
+  EXPECT_EQ(CP_GOST_wrap(transport_cek.data(), kek.data(), transport_ukm.data(), encrypted.data(), mac.data(),
+                         CP_GOSTE_nid2sbox(Nid::gost28147_cryptopro_a)),
+            1);
+  EXPECT_TRUE(::ASN1_OCTET_STRING_set(transport->key_info->encrypted_key, encrypted.data(), 32));
+  EXPECT_TRUE(::ASN1_OCTET_STRING_set(transport->key_info->mac_key, mac.data(), 4));
+  const Bytes der = from_hex(encoded(i2d_PKCS7_CP_KEY_TRANSPORT, transport.get()));
+  Owned<PKCS7_RECIP_INFO> info{PKCS7_RECIP_INFO_new()};
+  EXPECT_TRUE(::ASN1_INTEGER_set(info->version.get(), 0));
+  EXPECT_TRUE(::ASN1_OCTET_STRING_set(info->enc_key.get(), der.data(), std::ssize(der)));
+  return info;
+}
+
+Bytes opened(const PKCS7_RECIP_INFO& info, EVP_PKEY* key) {
+  Bytes cek(64);
+  const int length =
+      PKCS7_cek_decrypt(cek.data(), std::ssize(cek), info.enc_key->data, info.enc_key->length, &info, key);
+  cek.resize(std::max(length, 0));
+  return cek;
+}
+
+TEST(ContentKeyTransport, OpensWhatSendersWithAndWithoutTheCofactorWrapped) {
+  // The two curves of cofactor 4. Stored messages of senders that left the factor out must still open;
+  // a KEK that is neither gives the MAC failure, reported once.
+  const std::string d_e = "0a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f30"
+                          "3132333435363738393a3b3c3d3e3f40414243444546474849";  // Below both orders.
+  for (const auto& [type, curve] : {std::pair{388, 419}, std::pair{389, 420}}) {
+    SCOPED_TRACE(curve);
+    const Owned<EVP_PKEY> recipient = elliptic_record(type, curve, 0);
+    const Owned<EVP_PKEY> ephemeral = elliptic_record(type, curve, 0, d_e.substr(0, type == 389 ? 128 : 64));
+    ASSERT_TRUE(::BN_is_word(key_in<ECGOST>(recipient.get())->curve()->cofactor(), 4));
+    ASSERT_NE(elliptic_kek_by_hand(recipient.get(), ephemeral.get(), true),
+              elliptic_kek_by_hand(recipient.get(), ephemeral.get(), false));
+    for (const bool cofactor : {true, false}) {
+      SCOPED_TRACE(cofactor ? "with the cofactor" : "without");
+      const Bytes kek = elliptic_kek_by_hand(recipient.get(), ephemeral.get(), cofactor);
+      EXPECT_EQ(opened(*transport_info(ephemeral.get(), kek), recipient.get()), transport_cek)
+          << ::testing::PrintToString(take_errors());
+      EXPECT_EQ(take_errors(), Errors{});
+    }
+    Bytes other = elliptic_kek_by_hand(recipient.get(), ephemeral.get(), true);
+    other[5] ^= 0x10;
+    EXPECT_EQ(opened(*transport_info(ephemeral.get(), other), recipient.get()), Bytes{});
+    EXPECT_EQ(take_errors(), (Errors{{33, 115, 128}, {33, 115, 33}, {33, 115, 33}}));
+  }
+}
+
+TEST(ContentKeyTransport, OpensAGostR341094Transport) {
+  // No peer sends to GOST R 34.10-94 keys any more; the KEK is computed here from the ephemeral x.
+  const Owned<EVP_PKEY> recipient = gost_record(272);
+  const char* x_e = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0";
+  Owned<GOSTS> ephemeral_key{GOSTS_new()};
+  ephemeral_key->x.reset(new MaskedNumber{from_hex(x_e)});
+  ASSERT_EQ(CP_R3410_assign_parameters(ephemeral_key.get()), 1);
+  ASSERT_EQ(R3410_generate_pubkey(ephemeral_key.get()), 1);
+  const Owned<EVP_PKEY> ephemeral = make_key_record(Nid{272}, std::move(ephemeral_key));
+
+  const Bytes kek = r3410_kek_by_hand(recipient.get(), number_from_hex(x_e).get());
+  EXPECT_EQ(opened(*transport_info(ephemeral.get(), kek), recipient.get()), transport_cek)
+      << ::testing::PrintToString(take_errors());
+
+  // An ephemeral value of order 2 is refused before it is raised to x (RFC 2631, 2.1.5).
+  GOSTS& sent = *key_in<GOSTS>(ephemeral.get());
+  sent.y.reset(::BN_dup(sent.p.get()));
+  ASSERT_TRUE(::BN_sub_word(sent.y.get(), 1));
+  EXPECT_EQ(opened(*transport_info(ephemeral.get(), kek), recipient.get()), Bytes{});
+  EXPECT_EQ(take_errors(), (Errors{{33, 115, 120}, {33, 115, 33}, {33, 115, 33}}));
 }
 
 }  // namespace
