@@ -216,7 +216,8 @@ int CMS_final(CMS* cms) {
     cms->content_stream = PKCS7_dataInit(cms->message.get(), nullptr);
     if (!cms->content_stream) return fail(Reason::internal_error);
   }
-  // Content preloaded by `CMS_set_content` lies in the chain's source, not yet hashed: read it through.
+  // Content preloaded by `CMS_set_content` lies in the chain's source, not yet hashed: read it through. A
+  // digestedData needs no reading, as `PKCS7_dataFinal` hashes its content where it lies.
   if (!cms->content_fed && PKCS7_get0_signed(cms->message.get()) != nullptr && !drain(*cms->content_stream)) {
     return fail(Lib::bio);
   }

@@ -121,8 +121,8 @@ BUFFER* CMS_get_signatures(CMS* cms, Format format);
 
 /// Decodes all the input gathered, as DER or BER and then, unless `CmsFlag::der_only`, as PEM, and fills
 /// the fields from it. `Nid::undef` with no entry while the input is not one whole message (an input that
-/// begins as a definite-length SEQUENCE is never read as PEM); `Nid::undef` with entries when the message
-/// decodes but is not sound, which leaves the object without a message.
+/// begins with a SEQUENCE tag and a length octet of 0x80 to 0x84 is never read as PEM); `Nid::undef` with
+/// entries when the message decodes but is not sound, which leaves the object without a message.
 Nid CMS_get_type(CMS* cms);
 
 /// Reads the content stream to its end into the saved content. A failed read, or a message whose encrypted

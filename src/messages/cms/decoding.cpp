@@ -14,7 +14,8 @@
 namespace tarnwell {
 namespace {
 
-/// A SEQUENCE with a definite length (X.690, 8.1.3): the start of a DER message, never of PEM text.
+/// A SEQUENCE tag and then the indefinite form or a long definite form of one to four octets (X.690,
+/// 8.1.3): the start of a BER message that may be unfinished, never of PEM text.
 bool begins_as_der(ByteView input) {
   return input.size() >= 2 && input[0] == 0x30 && input[1] >= 0x80 && input[1] <= 0x84;
 }

@@ -5,14 +5,19 @@
 #include <map>
 
 #include "frame/asn1/numbers.h"
+#include "frame/asn1/values.h"
 #include "frame/encoding/stream.h"
 #include "gost/evp/names.h"
+#include "messages/cms/algorithms.h"
 #include "messages/cms/cms.h"
+#include "messages/cms/verify.h"
 #include "messages/pkcs7/attributes.h"
 #include "messages/pkcs7/builder.h"
 #include "messages/pkcs7/streams.h"
+#include "pki/verify/verification.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
+#include "support/known_answers.h"
 #include "support/peer_keys.h"
 #include "support/scratch.h"
 
@@ -319,20 +324,48 @@ TEST_F(CmsObject, HostileInputsLeaveNoType) {
   const size_t version = version_2.find(std::string{"\x02\x01\x01", 3});
   ASSERT_NE(version, std::string::npos);
   version_2[version + 2] = 2;
+  // RFC 4490's key agreement with its RecipientEncryptedKeys taken out: the recipient is named by none.
+  const Bytes agreement = known_answers("gost-cms.txt", "rfc4490-9.2-key-agreement").at(0).bytes("message");
+  const uint8_t* in = agreement.data();
+  const Owned<PKCS7> record{d2i_PKCS7(nullptr, &in, std::ssize(agreement))};
+  ASSERT_TRUE(record);
+  PKCS7_RECIP_INFO* recipient =
+      sk_PKCS7_RECIP_INFO_value(PKCS7_get0_enveloped(record.get())->recipientinfo, 0);
+  ASSERT_EQ(sk_PKCS7_RECIP_ENC_KEY_num(recipient->recipient_encrypted_keys.get()), 1);
+  recipient->recipient_encrypted_keys.reset(sk_PKCS7_RECIP_ENC_KEY_new_null());
+  const Der anonymous = der_of(i2d_PKCS7, record.get());
+  // A certificate whose notBefore has month 13 (X.680, 47.3), which the split refuses.
+  const std::string certificate =
+      output_of("openssl x509 -outform DER -in " + parties->at("rsa").certificate_path + " 2>/dev/null");
+  std::string unsplittable = der;
+  const size_t certificate_at = unsplittable.find(certificate);
+  ASSERT_NE(certificate_at, std::string::npos);
+  const size_t time_at = unsplittable.find("\x17\x0d", certificate_at);
+  ASSERT_NE(time_at, std::string::npos);
+  unsplittable.replace(time_at + 4, 2, "13");
   struct Case {
     std::string name;
     std::string input;
     Errors errors;
+    Nid type = Nid::undef;
   };
+  const std::string data_type{"\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x01", 11};
   const Case cases[] = {
       // An unfinished DER message whose content holds a PEM message: the PEM is not the message.
       {"pem inside der",
-       std::string{
-           "\x30\x82\x7f\xff\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x01\xa0\x82\x7f\xf0\x04\x82\x7f\xec",
-           23} +
+       std::string{"\x30\x82\x7f\xff", 4} + data_type + std::string{"\xa0\x82\x7f\xf0\x04\x82\x7f\xec\n", 9} +
            pem,
        {}},
+      // A SEQUENCE in the indefinite form or a long form of its length is BER, never PEM, however it goes
+      // on (X.690, 8.1.3); a short form is no such start, and the PEM on the next line is read.
+      {"length 0x80 before PEM", std::string{"\x30\x80\n", 3} + pem, {}},
+      {"length 0x81 before PEM", std::string{"\x30\x81\xff\n", 4} + pem, {}},
+      {"length 0x83 before PEM", std::string{"\x30\x83\x00\x7f\xff\n", 6} + pem, {}},
+      {"length 0x84 before PEM", std::string{"\x30\x84\x00\x00\x7f\xff\n", 7} + pem, {}},
+      {"length 0x0a, PEM", "0\n" + pem, {}, Nid::pkcs7_signed},
       {"version 2", version_2, {{33, 132, 12}}},
+      {"a recipient without identifier", std::string{anonymous.begin(), anonymous.end()}, {{33, 132, 12}}},
+      {"a certificate that does not split", unsplittable, {{66, 148, 66}, {66, 148, 66}, {33, 132, 66}}},
       {"truncated", der.substr(0, der.size() - 1), {}},
       {"no content", std::string{"\x30\x0b\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02", 13}, {}},
   };
@@ -340,22 +373,87 @@ TEST_F(CmsObject, HostileInputsLeaveNoType) {
     SCOPED_TRACE(c.name);
     const Owned<CMS> cms{CMS_new()};
     EXPECT_EQ(CMS_update(cms.get(), c.input.data(), static_cast<int>(c.input.size())), 1);
-    EXPECT_EQ(CMS_get_type(cms.get()), Nid::undef);
-    EXPECT_EQ(cms->type, Nid::undef);
+    EXPECT_EQ(CMS_get_type(cms.get()), c.type);
+    EXPECT_EQ(cms->type, c.type);
     EXPECT_EQ(take_errors(), c.errors);
   }
 }
 
 TEST_F(CmsObject, SignerInfoSurvivesUntilTheInputGrows) {
-  const Owned<CMS> cms = parsed(signed_by(parties->at("2012-256"), CmsFlag::none));
+  const Party& party = parties->at("2012-256");
+  const std::string message = signed_by(party, CmsFlag::none);
+  const Owned<CMS> cms = parsed(message);
+  const TwoListStore store;
+  store.trust(*party.cert);
+  // No CRL anywhere (3), a self-signed signer certificate (18).
+  ASSERT_EQ(CMS_verify(cms.get(), store.store.get(), (1 << 3) | (1 << 18), nullptr), 1);
+  const auto statuses = [&] {
+    const CMS_SIGNATURE* signature = sk_CMS_SIGNATURE_value(cms->signatures.get(), 0);
+    return signature == nullptr ? std::pair{-2, -2}
+                                : std::pair{signature->certificate_status, signature->signature_status};
+  };
+  ASSERT_EQ(statuses(), std::pair(1, 1));
   PKCS7_SIGNER_INFO* signer = CMS_get_signer_info(cms.get(), 0);
   ASSERT_NE(signer, nullptr);
   ASSERT_EQ(PKCS7_add_signature_comment(signer, "noted", 0, V_ASN1_UTF8STRING), 1);
   EXPECT_EQ(CMS_get_signer_info_num(cms.get()), 1);
   EXPECT_EQ(CMS_get_signer_info(cms.get(), 0), signer);
   EXPECT_NE(PKCS7_get_signature_comment(signer), nullptr);
+  EXPECT_EQ(statuses(), std::pair(1, 1));
   EXPECT_EQ(CMS_get_signer_info(cms.get(), 1), nullptr);
   EXPECT_EQ(take_errors(), (Errors{{66, 322, 12}}));
+
+  // Input after the message: it is decoded afresh, the comment and the results are gone.
+  ASSERT_EQ(CMS_update(cms.get(), "\0\0", 2), 1);
+  EXPECT_EQ(CMS_get_signer_info_num(cms.get()), 1);
+  EXPECT_EQ(PKCS7_get_signature_comment(CMS_get_signer_info(cms.get(), 0)), nullptr);
+  EXPECT_EQ(statuses(), std::pair(-1, -1));
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
+// RFC 5652, 7: a digestedData given its content by `CMS_set_content` and nothing by `CMS_update` digests
+// that content (an OCTET STRING's octets, a nested message's encoding) when it is finished.
+TEST_F(CmsObject, DigestedDataOfSetContentIsHashedAtTheEnd) {
+  const std::string data = "Content set in full.\n";  // 21 bytes
+  const std::string data_message =
+      std::string{"\x30\x24\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x01\xa0\x17\x04\x15", 17} + data;
+  const std::string signed_message = signed_by(parties->at("rsa"), CmsFlag::none);
+  struct Case {
+    const char* what;
+    const std::string& inner;
+    Nid type;
+    std::string hashed;
+  };
+  const Case cases[] = {
+      {"data", data_message, Nid::pkcs7_data, data},
+      {"a signedData", signed_message, Nid::pkcs7_signed, signed_message},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Owned<CMS> inner{CMS_new()};
+    ASSERT_EQ(CMS_update(inner.get(), c.inner.data(), static_cast<int>(c.inner.size())), 1);
+    ASSERT_EQ(CMS_get_type(inner.get()), c.type);
+    const Owned<CMS> cms{CMS_new()};
+    ASSERT_EQ(CMS_set_type(cms.get(), Nid::pkcs7_digested, CmsFlag::none), 1);
+    ASSERT_EQ(CMS_digested_set_md(cms.get(), Nid::sha256), 1);
+    ASSERT_EQ(CMS_set_content(cms.get(), inner.get()), 1);
+    ASSERT_EQ(CMS_final(cms.get()), 1);
+    const Owned<BUFFER> der{CMS_get(cms.get(), Format::der)};
+    ASSERT_TRUE(der);
+    const std::string digest = output_of("openssl dgst -binary -sha256", c.hashed);
+    const std::string encoded = text(der.get());
+    // The digest follows the content it covers.
+    const size_t content_at = encoded.find(c.hashed);
+    ASSERT_NE(content_at, std::string::npos);
+    EXPECT_NE(encoded.find(std::string{"\x04\x20", 2} + digest, content_at + c.hashed.size()),
+              std::string::npos);
+
+    const Owned<CMS> back{CMS_new()};
+    ASSERT_EQ(CMS_update(back.get(), der->data, der->length), 1);
+    ASSERT_EQ(CMS_get_type(back.get()), Nid::pkcs7_digested);
+    EXPECT_EQ(CMS_verify_digested(back.get()), 1);
+    EXPECT_EQ(take_errors(), Errors{});
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "messages/pkcs7/attributes.h"
 #include "messages/pkcs7/builder.h"
 #include "pki/verify/verification.h"
+#include "support/codecs.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
@@ -388,6 +389,21 @@ auto binding(const X509* named, Change change) {
   };
 }
 
+/// Puts a signing-certificate attribute of the type whose one ESSCertID holds no hashAlgorithm and the first
+/// `length` bytes of the certificate's hash by `openssl dgst -<digest>`.
+auto without_algorithm(const X509* named, Nid type, const std::string& digest, size_t length = 64) {
+  const Der certificate = der_of(i2d_X509, named);
+  const std::string hash = to_hex(bytes_of(
+      output_of("openssl dgst -binary -" + digest, std::string{certificate.begin(), certificate.end()})));
+  const std::string id = tlv("04", hash.substr(0, 2 * length));
+  const Bytes value = from_hex(sequence(sequence(sequence(id))));
+  return [type, value](PKCS7_SIGNER_INFO& signer) {
+    Owned<ASN1_STRING> attribute{::ASN1_STRING_type_new(V_ASN1_SEQUENCE)};
+    ::ASN1_STRING_set(attribute.get(), value.data(), std::ssize(value));
+    ASSERT_EQ(PKCS7_add_signed_attribute(&signer, type, V_ASN1_SEQUENCE, attribute.release()), 1);
+  };
+}
+
 TEST_F(CmsVerifyPeers, SigningCertificateAttributeBindsTheSigner) {
   const Party& signer = party("2012-256");
   const X509* own = signer.certificate.get();
@@ -415,6 +431,17 @@ TEST_F(CmsVerifyPeers, SigningCertificateAttributeBindsTheSigner) {
                  id.issuerSerial = nullptr;
                }),
        good},
+      // Without hashAlgorithm, signingCertificateV2 hashes with SHA-256 (RFC 5035, 3), or with SHA-1 when the
+      // hash has its 20 bytes; signingCertificate always with SHA-1 (RFC 2634, 5.4).
+      {"v2 without hashAlgorithm, a SHA-256 hash",
+       without_algorithm(own, Nid::signing_certificate_v2, "sha256"), good},
+      {"v2 without hashAlgorithm, a SHA-1 hash", without_algorithm(own, Nid::signing_certificate_v2, "sha1"),
+       good},
+      {"v2 without hashAlgorithm, a 20-byte hash of another digest",
+       without_algorithm(own, Nid::signing_certificate_v2, "sha256", 20),
+       {1, 0, {5}}},
+      {"v1, a SHA-1 hash", without_algorithm(own, Nid::signing_certificate, "sha1"), good},
+      {"v1, a SHA-256 hash", without_algorithm(own, Nid::signing_certificate, "sha256"), {1, 0, {5}}},
       {"a value that does not decode",
        [](PKCS7_SIGNER_INFO& s) {
          Owned<ASN1_STRING> value{::ASN1_STRING_type_new(V_ASN1_SEQUENCE)};
@@ -435,6 +462,33 @@ TEST_F(CmsVerifyPeers, SigningCertificateAttributeBindsTheSigner) {
     const Owned<CMS> cms = parsed(message);
     EXPECT_EQ(verified(*cms, store->store.get()), std::vector{c.expected});
   }
+}
+
+// A signer certificate that cannot be taken apart is an internal error (3), which ends that signer's
+// examination: its signature is not looked at, and the signer is never good.
+TEST_F(CmsVerifyPeers, AnInternalErrorEndsTheSigner) {
+  const Party& signer = party("2012-256");
+  const Bytes message = signed_here(signer, CmsFlag::signing_certificate, [](PKCS7_SIGNER_INFO&) {});
+  // The certificate with the month of its notBefore made 13 (X.680, 47.3): same issuer and serial number.
+  const Der der = der_of(i2d_X509, signer.certificate.get());
+  Bytes damaged{der.begin(), der.end()};
+  const Bytes utc_time = from_hex("170d");
+  const auto not_before = std::search(damaged.begin(), damaged.end(), utc_time.begin(), utc_time.end());
+  ASSERT_NE(not_before, damaged.end());
+  not_before[4] = '1';
+  not_before[5] = '3';
+  const uint8_t* in = damaged.data();
+  const Owned<X509> unsplittable{d2i_X509(nullptr, &in, std::ssize(damaged))};
+  ASSERT_TRUE(unsplittable);
+  ASSERT_FALSE(Owned<CERT>{CERT_split(unsplittable.get(), 0)});
+  take_errors();
+
+  const TwoListStore store;
+  ASSERT_EQ(X509_LOOKUP_add_cert(store.trusted, unsplittable.get()), 1);
+  const Owned<CMS> cms = parsed(message);
+  // The message's own certificate is set aside: only the store gives one.
+  EXPECT_EQ(CMS_set_flags(cms.get(), CmsFlag::no_message_certificates), 1);
+  EXPECT_EQ(verified(*cms, store.store.get()), (std::vector<Outcome>{{-1, 0, {3}}}));
 }
 
 /// Appends to the signer a countersignature signed here by the party over the signer's signature value.
