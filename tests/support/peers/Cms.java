@@ -5,6 +5,7 @@ import java.security.Signature;
 import java.security.cert.CertificateFactory;
 import java.security.cert.X509Certificate;
 import java.security.spec.PKCS8EncodedKeySpec;
+import java.util.Arrays;
 import java.util.Collections;
 import org.bouncycastle.asn1.ASN1EncodableVector;
 import org.bouncycastle.asn1.ASN1Encoding;
@@ -21,6 +22,9 @@ import org.bouncycastle.asn1.cms.CMSAttributes;
 import org.bouncycastle.asn1.cms.CMSObjectIdentifiers;
 import org.bouncycastle.asn1.cms.ContentInfo;
 import org.bouncycastle.asn1.cms.IssuerAndSerialNumber;
+import org.bouncycastle.asn1.ess.ESSCertIDv2;
+import org.bouncycastle.asn1.ess.SigningCertificateV2;
+import org.bouncycastle.asn1.pkcs.PKCSObjectIdentifiers;
 import org.bouncycastle.asn1.x509.AlgorithmIdentifier;
 import org.bouncycastle.asn1.x509.Certificate;
 import org.bouncycastle.cert.jcajce.JcaCertStore;
@@ -30,11 +34,12 @@ import org.bouncycastle.cms.CMSSignedDataGenerator;
 import org.bouncycastle.cms.SignerInformation;
 import org.bouncycastle.cms.SignerInformationStore;
 import org.bouncycastle.cms.jcajce.JcaSimpleSignerInfoGeneratorBuilder;
+import org.bouncycastle.cms.jcajce.JcaSimpleSignerInfoVerifierBuilder;
 import org.bouncycastle.jce.provider.BouncyCastleProvider;
 import org.bouncycastle.operator.DefaultDigestAlgorithmIdentifierFinder;
 import org.bouncycastle.operator.DefaultSignatureAlgorithmIdentifierFinder;
 
-/** CMS signedData (RFC 5652) signed and countersigned by Bouncy Castle's CMS classes. */
+/** CMS signedData (RFC 5652) signed, countersigned and verified by Bouncy Castle's CMS classes. */
 final class Cms {
   private static final BouncyCastleProvider provider = new BouncyCastleProvider();
 
@@ -127,5 +132,49 @@ final class Cms {
     message.add(CMSObjectIdentifiers.signedData);
     message.add(new DLTaggedObject(true, 0, new DLSequence(data)));
     return new DLSequence(message).getEncoded(ASN1Encoding.DL);
+  }
+
+  /**
+   * What Bouncy Castle makes of a signedData by the holder of the certificate: a line "verified" or "not
+   * verified" for the signature of each signer, a line for its signingCertificateV2 (RFC 5035: "no ESS",
+   * "ESS bound" when the first ESSCertIDv2 hashes the certificate and names its serial, "ESS not bound"),
+   * then the content it hashed. An empty {@code detached} means the message carries its content.
+   */
+  static byte[] verify(byte[] message, byte[] detached, byte[] certificate) throws Exception {
+    var signed = detached.length == 0 ? new CMSSignedData(message)
+                                      : new CMSSignedData(new CMSProcessableByteArray(detached), message);
+    var signer = certificate(certificate);
+    var report = new StringBuilder();
+    for (SignerInformation information : signed.getSignerInfos().getSigners()) {
+      boolean verified;
+      try {
+        verified =
+            information.verify(new JcaSimpleSignerInfoVerifierBuilder().setProvider(provider).build(signer));
+      } catch (org.bouncycastle.cms.CMSSignerDigestMismatchException mismatch) {
+        verified = false;
+      }
+      report.append(verified ? "verified\n" : "not verified\n");
+      report.append(binding(information, signer)).append('\n');
+    }
+    var content = detached.length == 0 ? (byte[]) signed.getSignedContent().getContent() : detached;
+    byte[] head = report.toString().getBytes(java.nio.charset.StandardCharsets.US_ASCII);
+    byte[] answer = Arrays.copyOf(head, head.length + content.length);
+    System.arraycopy(content, 0, answer, head.length, content.length);
+    return answer;
+  }
+
+  private static String binding(SignerInformation information, X509Certificate signer) throws Exception {
+    var attributes = information.getSignedAttributes();
+    Attribute attribute =
+        attributes == null ? null : attributes.get(PKCSObjectIdentifiers.id_aa_signingCertificateV2);
+    if (attribute == null)
+      return "no ESS";
+    ESSCertIDv2 id = SigningCertificateV2.getInstance(attribute.getAttrValues().getObjectAt(0)).getCerts()[0];
+    byte[] hash =
+        java.security.MessageDigest.getInstance(id.getHashAlgorithm().getAlgorithm().getId(), provider)
+            .digest(signer.getEncoded());
+    boolean named = id.getIssuerSerial() == null
+        || id.getIssuerSerial().getSerial().getValue().equals(signer.getSerialNumber());
+    return Arrays.equals(hash, id.getCertHash()) && named ? "ESS bound" : "ESS not bound";
   }
 }
