@@ -104,6 +104,7 @@ int CMS_set_type(CMS* cms, Nid type, CmsFlag flags) {
   cms->flags = flags;
   cms->building = 1;
   cms->content_fed = false;
+  cms->finished = false;
   cms->type = type;
   return 1;
 }
@@ -168,6 +169,8 @@ int update(CMS* cms, ByteView data, bool detached) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::CMS_update};
   if (cms == nullptr || has(cms->flags, CmsFlag::no_content)) return fail(Reason::internal_error);
   if (cms->building != 0) {
+    // A second stream would start the content over, under a new content key.
+    if (cms->finished) return fail(Reason::internal_error);
     if (!cms->content_stream) {
       cms->content_stream = PKCS7_dataInit(cms->message.get(), nullptr);
       if (!cms->content_stream) return fail(Reason::out_of_memory);
@@ -212,6 +215,8 @@ int CMS_final(CMS* cms) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::CMS_final};
   if (cms == nullptr) return fail(Reason::internal_error);
   if (cms->building == 0) return 1;
+  if (cms->finished) return fail(Reason::internal_error);
+  cms->finished = true;
   if (!cms->content_stream) {
     cms->content_stream = PKCS7_dataInit(cms->message.get(), nullptr);
     if (!cms->content_stream) return fail(Reason::internal_error);

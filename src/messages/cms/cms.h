@@ -59,6 +59,7 @@ struct CMS {
 
   int decoded_length = -1;   ///< The input's length at the last decode, or -1.
   bool content_fed = false;  ///< `CMS_update` gave content to a message being built.
+  bool finished = false;     ///< `CMS_final` ran: the message is whole, and takes no more content.
 };
 
 /// A new parsing object with an empty record; null after (33, 126, 33).
@@ -93,13 +94,13 @@ int CMS_set_content(CMS* cms, CMS* inner);
 
 /// Building: streams the content; nothing is finished before `CMS_final`. Parsing: appends to the input, or,
 /// once the message is known to be a detached signedData, to the detached content. Refused for
-/// `CmsFlag::no_content`.
+/// `CmsFlag::no_content`, and once `CMS_final` has run.
 int CMS_update(CMS* cms, const void* data, int length);
 /// Appends to the content of a parsed detached signedData.
 int CMS_update_detached(CMS* cms, const void* data, int length);
 
-/// Finishes a message being built: the cipher, digests, signed attributes and signatures. At once for a
-/// parsing object.
+/// Finishes a message being built, once: the cipher, digests, signed attributes and signatures. At once for
+/// a parsing object.
 int CMS_final(CMS* cms);
 
 /// The certificate, or CRL, goes into the message; it stays the caller's.

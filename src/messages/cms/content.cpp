@@ -67,7 +67,17 @@ int CMS_save_content(CMS* cms) {
   saved->resize(std::max(foretold_size(*cms), least_room));
   size_t filled = 0;
   for (;;) {
-    if (filled == saved->bytes().size()) saved->resize(2 * filled);
+    if (filled == saved->bytes().size()) {
+      // Full as foretold: room is made only for content that turns out to follow.
+      SecretBytes probe(least_room);
+      const long count = cms->content_stream->read(probe);
+      if (count < 0) return fail(Lib::bio, Reason::out_of_memory);
+      if (count == 0) break;
+      saved->resize(std::max(2 * filled, filled + count));
+      std::copy_n(probe.begin(), count, saved->data + filled);
+      filled += count;
+      continue;
+    }
     const long count = cms->content_stream->read(saved->mutable_bytes().subspan(filled));
     if (count < 0) return fail(Lib::bio, Reason::out_of_memory);
     if (count == 0) break;

@@ -22,7 +22,7 @@ int variant_of(CmsFlag flags) {
 /// recipient added after that would hold no key.
 bool content_started(const CMS& cms) {
   const PKCS7_ENVELOPE* envelope = PKCS7_get0_enveloped(cms.message.get());
-  return cms.content_stream != nullptr || cms.content_fed ||
+  return cms.content_stream != nullptr || cms.content_fed || cms.finished ||
          (envelope != nullptr && envelope->enc_data->enc_data != nullptr);
 }
 

@@ -413,6 +413,27 @@ TEST_F(CmsObject, SignerInfoSurvivesUntilTheInputGrows) {
 
 // RFC 5652, 7: a digestedData given its content by `CMS_set_content` and nothing by `CMS_update` digests
 // that content (an OCTET STRING's octets, a nested message's encoding) when it is finished.
+TEST_F(CmsObject, FinishesOnce) {
+  const Owned<CMS> cms{CMS_new()};
+  ASSERT_EQ(CMS_set_type(cms.get(), Nid::pkcs7_digested, CmsFlag::none), 1);
+  ASSERT_EQ(CMS_digested_set_md(cms.get(), Nid::sha256), 1);
+  ASSERT_EQ(CMS_update(cms.get(), "first part, ", 12), 1);
+  ASSERT_EQ(CMS_final(cms.get()), 1);
+  take_errors();
+  // More content would start the message over; a second finish would seal nothing new.
+  EXPECT_EQ(CMS_update(cms.get(), "second part", 11), 0);
+  EXPECT_EQ(take_errors(), (Errors{{33, 128, 12}}));
+  EXPECT_EQ(CMS_final(cms.get()), 0);
+  EXPECT_EQ(take_errors(), (Errors{{33, 129, 12}}));
+
+  const Owned<BUFFER> der{CMS_get(cms.get(), Format::der)};
+  ASSERT_TRUE(der);
+  const Owned<CMS> parsed{CMS_new()};
+  ASSERT_EQ(CMS_update(parsed.get(), der->data, der->length), 1);
+  ASSERT_EQ(CMS_verify_digested(parsed.get()), 1);
+  EXPECT_EQ(text(Owned<BUFFER>{CMS_get_content(parsed.get())}.get()), "first part, ");
+}
+
 TEST_F(CmsObject, DigestedDataOfSetContentIsHashedAtTheEnd) {
   const std::string data = "Content set in full.\n";  // 21 bytes
   const std::string data_message =
