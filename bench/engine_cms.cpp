@@ -16,13 +16,6 @@
 namespace tarnwell::bench {
 namespace {
 
-template <class T, void (*free)(T*)>
-struct Freer {
-  void operator()(T* object) const { free(object); }
-};
-template <class T, void (*free)(T*)>
-using Held = std::unique_ptr<T, Freer<T, free>>;
-
 using Certificate = Held<X509, X509_free>;
 using Key = Held<EVP_PKEY, EVP_PKEY_free>;
 using Message = Held<CMS_ContentInfo, CMS_ContentInfo_free>;

@@ -3,11 +3,20 @@
 
 #include <openssl/types.h>
 
+#include <memory>
 #include <string>
 
 #include "bench.h"
 
 namespace tarnwell::bench {
+
+/// A libcrypto object that frees itself with `free`.
+template <class T, void (*free)(T*)>
+struct Freer {
+  void operator()(T* object) const { free(object); }
+};
+template <class T, void (*free)(T*)>
+using Held = std::unique_ptr<T, Freer<T, free>>;
 
 /// The engine, loaded on first use and made libcrypto's default for its algorithms, so that
 /// `::EVP_PKEY_CTX_new_id` and `::d2i_PUBKEY` find them.
