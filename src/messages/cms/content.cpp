@@ -73,9 +73,10 @@ int CMS_save_content(CMS* cms) {
       const long count = cms->content_stream->read(probe);
       if (count < 0) return fail(Lib::bio, Reason::out_of_memory);
       if (count == 0) break;
-      saved->resize(std::max(2 * filled, filled + count));
-      std::copy_n(probe.begin(), count, saved->data + filled);
-      filled += count;
+      const auto got = static_cast<size_t>(count);
+      saved->resize(std::max(2 * filled, filled + got));
+      std::copy_n(probe.begin(), got, saved->data + filled);
+      filled += got;
       continue;
     }
     const long count = cms->content_stream->read(saved->mutable_bytes().subspan(filled));
