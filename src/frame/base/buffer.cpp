@@ -1,6 +1,10 @@
 #include "frame/base/buffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -13,32 +17,96 @@ namespace {
 /// One less than an `int` holds, so that a length with its zero byte still fits.
 constexpr size_t max_length = std::numeric_limits<int>::max() - 1;
 
+/// From this much room up, the room is mapped (mmap(2)) and grows by mremap(2), which moves the pages: no
+/// second copy while it grows, no freed block left in the heap, and pages never written stay unbacked.
+constexpr size_t mapped_room = size_t{1} << 20;
+
 bool fits(const BUFFER& buffer, size_t more) { return more <= max_length - buffer.length; }
+
+bool is_mapped(size_t room) { return room >= mapped_room; }
+
+size_t page_multiple(size_t size) {
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return (size + page - 1) / page * page;
+}
+
+uint8_t* mapped(size_t room) {
+  void* memory = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc{};
+  return static_cast<uint8_t*>(memory);
+}
+
+/// Wipes what was written of the room and gives the room back.
+void release(uint8_t* data, size_t room, size_t written) noexcept {
+  if (data == nullptr) return;
+  wipe(data, written);
+  if (is_mapped(room)) {
+    ::munmap(data, room);
+  } else {
+    delete[] data;
+  }
+}
 
 }  // namespace
 
+void BUFFER::reserve(size_t size) {
+  if (size <= room_) return;
+  size_t room = std::max(size, 2 * room_);
+  if (!is_mapped(room)) {
+    auto* moved = new uint8_t[room];
+    if (written_ > 0) std::memcpy(moved, data, written_);
+    release(std::exchange(data, moved), std::exchange(room_, room), written_);
+    return;
+  }
+  room = page_multiple(room);
+  if (is_mapped(room_)) {
+    void* moved = ::mremap(data, room_, room, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc{};
+    data = static_cast<uint8_t*>(moved);
+    room_ = room;
+    return;
+  }
+  uint8_t* moved = mapped(room);
+  if (written_ > 0) std::memcpy(moved, data, written_);
+  release(std::exchange(data, moved), std::exchange(room_, room), written_);
+}
+
 void BUFFER::resize(size_t size) {
   if (size > max_length) throw std::bad_alloc{};
-  if (size < bytes().size()) wipe(data + size, length - size);
-  storage_.resize(size + 1);
-  data = storage_.data();
+  reserve(size + 1);
+  if (size < bytes().size()) {
+    wipe(data + size, length - size);
+  } else {
+    std::memset(data + length, 0, size - length);
+  }
+  data[size] = 0;
+  written_ = std::max(written_, size + 1);
   length = static_cast<int>(size);
 }
 
 void BUFFER::append(ByteView more) {
   if (!fits(*this, more.size())) throw std::bad_alloc{};
+  if (more.empty()) {
+    if (data == nullptr) resize(0);
+    return;
+  }
   const size_t old_size = length;
   const bool own_bytes =
       std::less_equal{}(bytes().data(), more.data()) && std::less{}(more.data(), bytes().data() + old_size);
   const size_t own_offset = own_bytes ? more.data() - data : 0;
 
-  resize(old_size + more.size());
-  std::ranges::copy(own_bytes ? bytes().subspan(own_offset, more.size()) : more, data + old_size);
+  reserve(old_size + more.size() + 1);
+  std::memcpy(data + old_size, own_bytes ? data + own_offset : more.data(), more.size());
+  length = static_cast<int>(old_size + more.size());
+  data[length] = 0;
+  written_ = std::max(written_, old_size + more.size() + 1);
 }
 
 void BUFFER::clear() noexcept {
-  storage_ = SecretBytes{};
+  release(data, room_, written_);
   data = nullptr;
+  room_ = 0;
+  written_ = 0;
   length = 0;
 }
 

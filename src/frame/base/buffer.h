@@ -16,12 +16,17 @@ namespace tarnwell {
 ///
 /// The bytes may be changed in place, the two fields only through the member functions. Those throw
 /// `std::bad_alloc`, leaving the content as it was, also for a length that does not fit an `int`.
+///
+/// The room grows geometrically, so that appending piece by piece takes linear time. Large room is mapped
+/// from the system and grows by moving pages, not bytes: a message gathered in pieces never exists twice,
+/// and room that was never written costs no memory, not even to wipe it.
 class BUFFER {
  public:
   BUFFER() = default;
   explicit BUFFER(ByteView content) { append(content); }
   BUFFER(const BUFFER&) = delete;
   BUFFER& operator=(const BUFFER&) = delete;
+  ~BUFFER() { clear(); }
 
   ByteView bytes() const { return bytes_at(data, length); }
   MutableByteView mutable_bytes() { return mutable_bytes_at(data, length); }
@@ -41,7 +46,11 @@ class BUFFER {
   int length = 0;
 
  private:
-  SecretBytes storage_;
+  /// Room for at least `size` bytes, the content kept where it is or moved.
+  void reserve(size_t size);
+
+  size_t room_ = 0;     ///< The bytes at `data` that are ours.
+  size_t written_ = 0;  ///< How many of them were ever written, and so are wiped when they go.
 };
 
 /// A buffer without data.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "frame/base/byte_queue.h"
@@ -44,6 +45,26 @@ TEST(Buffer, AppendsEvenItsOwnBytesAndStaysTerminated) {
   BUFFER_clean(buffer.get());
   EXPECT_EQ(buffer->data, nullptr);
   EXPECT_EQ(buffer->length, 0);
+}
+
+TEST(Buffer, KeepsItsContentWhileItsRoomGrowsAndMoves) {
+  // Pieces of 64 KiB, as messages arrive, past the size from which the room is mapped and moved by pages.
+  const Owned<BUFFER> buffer{BUFFER_new()};
+  Bytes expected;
+  for (uint8_t piece = 1; expected.size() < 3 << 20; ++piece) {
+    const Bytes bytes((1 << 16) + piece, piece);
+    buffer->append(bytes);
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+  }
+  // Its own bytes too, when taking them makes the room move.
+  buffer->append(buffer->bytes());
+  expected.insert(expected.end(), expected.begin(), expected.end());
+  EXPECT_TRUE(std::ranges::equal(buffer->bytes(), expected));
+  EXPECT_EQ(buffer->data[buffer->length], 0);
+
+  buffer->resize(3);
+  buffer->resize(5);
+  EXPECT_EQ(to_hex(buffer->bytes()), "0101010000");
 }
 
 TEST(Buffer, CatConsumesBothOrReturnsTheOnlyOne) {
