@@ -181,7 +181,10 @@ int update(CMS* cms, ByteView data, bool detached) {
     return 1;
   }
   if (!detached) {
-    if (!cms->input) cms->input.reset(BUFFER_new());
+    // A record decoded before holds a share of the input, whose bytes must stay where they are.
+    if (!cms->input || cms->input.use_count() > 1) {
+      cms->input = cms->input ? std::make_shared<BUFFER>(cms->input->bytes()) : std::make_shared<BUFFER>();
+    }
     cms->input->append(data);
     return 1;
   }

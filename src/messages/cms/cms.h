@@ -8,8 +8,10 @@
 // message is whole; for a detached signedData, `CMS_update` (or `CMS_update_detached`) with the content;
 // then verification or opening, which save the content; `CMS_get_content`.
 //
-// The input is gathered once and decoded where it lies; the record holds one copy of the content, and the
-// streams read it there. The saved content is wiped when it is freed or replaced.
+// The input is gathered once and decoded where it lies: the record's content borrows its bytes there (a
+// constructed string excepted, of which it holds one copy), and the streams read it as it lies. Input that
+// arrives after a decode goes into a copy, since the record keeps the bytes it was read from. The saved
+// content is wiped when it is freed or replaced.
 //
 // Failures push entries of Lib::pkcs7 (the signer accessors of Lib::cadb, function CMS_get_signatures) and
 // return 0 or null; an undecodable input is no failure. Lack of memory is `std::bad_alloc`. One thread at a
@@ -55,7 +57,7 @@ struct CMS {
   Owned<Stack<CRL>> crls;
   int certificates_only = 0;  ///< 1 for a parsed signedData without signers.
   CmsFlag flags = CmsFlag::none;
-  Owned<BUFFER> input;  ///< Every byte of the message given so far.
+  std::shared_ptr<BUFFER> input;  ///< Every byte of the message given so far, lent to the record.
 
   int decoded_length = -1;   ///< The input's length at the last decode, or -1.
   bool content_fed = false;  ///< `CMS_update` gave content to a message being built.

@@ -157,6 +157,7 @@ Nid CMS_get_type(CMS* cms) {
 
   const ByteView input = cms->input->bytes();
   const ErrorMark mark;
+  const LentInput lent{cms->input};
   Owned<PKCS7> record{decode(input)};
   if (!record && !has(cms->flags, CmsFlag::der_only) && !begins_as_der(input)) {
     mark.restore();

@@ -30,6 +30,29 @@ constexpr int max_nesting = 32;
 /// The calls of `d2i_PKCS7` under way on this thread. An int has no destructor to run at exit.
 thread_local int nesting = 0;
 
+/// The input lent to this thread's decoding, or null; a pointer has no destructor either.
+thread_local const std::shared_ptr<const BUFFER>* lent = nullptr;
+
+bool lies_in_lent(ByteView bytes) {
+  if (lent == nullptr || !*lent || bytes.empty()) return false;
+  const ByteView input = (*lent)->bytes();
+  return std::less_equal{}(input.data(), bytes.data()) &&
+         std::less_equal{}(bytes.data() + bytes.size(), input.data() + input.size());
+}
+
+/// A string of the bytes where they lie in the lent input. The engine frees no data of a string marked
+/// ASN1_STRING_FLAG_NDEF, and nothing here writes to a decoded string's bytes or resizes them.
+Owned<ASN1_OCTET_STRING> borrowed(ByteView bytes) {
+  Owned<ASN1_OCTET_STRING> string{allocated(::ASN1_OCTET_STRING_new())};
+  ::ASN1_STRING_set0(string.get(), const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  string->flags |= ASN1_STRING_FLAG_NDEF;
+  return string;
+}
+
+bool is_borrowed(const ASN1_OCTET_STRING* string) {
+  return string != nullptr && (string->flags & ASN1_STRING_FLAG_NDEF) != 0;
+}
+
 class Nesting {
  public:
   Nesting() noexcept { ++nesting; }
@@ -94,9 +117,12 @@ Owned<ASN1_OCTET_STRING> string_of(ByteView bytes) {
   return string;
 }
 
-/// The bytes of an OCTET STRING element as one string: a constructed one is measured, then copied once.
+/// The bytes of an OCTET STRING element as one string: a primitive one borrowed from the lent input or
+/// copied, a constructed one measured, then copied once.
 Owned<ASN1_OCTET_STRING> read_octets(const BerElement& element) {
-  if (!element.tag.constructed) return string_of(element.contents);
+  if (!element.tag.constructed) {
+    return lies_in_lent(element.contents) ? borrowed(element.contents) : string_of(element.contents);
+  }
   const auto size = gather_segments(element.contents, nullptr, 1);
   if (!size) return nullptr;
   Owned<ASN1_OCTET_STRING> string{allocated(::ASN1_OCTET_STRING_new())};
@@ -106,6 +132,54 @@ Owned<ASN1_OCTET_STRING> read_octets(const BerElement& element) {
 }
 
 bool is_enveloping_type(Nid nid) { return nid >= Nid::pkcs7_signed && nid <= Nid::pkcs7_encrypted; }
+
+/// Where the encryptedContent of an envelopedData, signedAndEnvelopedData or encryptedData lies in its
+/// encoding when it is primitive: in the EncryptedContentInfo, the one SEQUENCE among the members (RFC 5652,
+/// 6.1 and 8; RFC 2315, 11.1), after its type and algorithm, under [0] IMPLICIT.
+std::optional<ByteView> encrypted_content_in(ByteView encoding) {
+  BerReader whole{encoding};
+  const auto record = whole.read();
+  if (!record) return std::nullopt;
+  for (BerReader members{record->contents}; !members.at_end();) {
+    const auto member = members.read();
+    if (!member) return std::nullopt;
+    if (member->tag.tag_class != TagClass::universal || member->tag.number != V_ASN1_SEQUENCE) continue;
+    BerReader info{member->contents};
+    if (!info.read() || !info.read()) return std::nullopt;
+    const auto encrypted = info.read();
+    if (!encrypted || encrypted->tag.constructed || encrypted->tag.tag_class != TagClass::context ||
+        encrypted->tag.number != 0) {
+      return std::nullopt;
+    }
+    return encrypted->contents;
+  }
+  return std::nullopt;
+}
+
+/// The engine copied the encrypted content out of the input; where the input is lent, the string borrows
+/// the bytes instead and the copy goes.
+void borrow_encrypted(PKCS7_ENC_CONTENT* content, ByteView encoding) {
+  ASN1_OCTET_STRING* string = content == nullptr ? nullptr : content->enc_data;
+  if (string == nullptr || is_borrowed(string)) return;
+  const auto bytes = encrypted_content_in(encoding);
+  if (!bytes || !lies_in_lent(*bytes) || !std::ranges::equal(*bytes, bytes_of(*string))) return;
+  ::ASN1_STRING_set0(string, const_cast<uint8_t*>(bytes->data()), static_cast<int>(bytes->size()));
+  string->flags |= ASN1_STRING_FLAG_NDEF;
+}
+
+/// The encrypted content of the three enciphered kinds, or null.
+PKCS7_ENC_CONTENT* encrypted_content_of(const Pkcs7Content& content) {
+  if (const auto* enveloped = std::get_if<Owned<PKCS7_ENVELOPE>>(&content)) return (*enveloped)->enc_data;
+  if (const auto* both = std::get_if<Owned<PKCS7_SIGN_ENVELOPE>>(&content)) return (*both)->enc_data;
+  if (const auto* encrypted = std::get_if<Owned<PKCS7_ENCRYPT>>(&content)) return (*encrypted)->enc_data;
+  return nullptr;
+}
+
+bool borrows(const Pkcs7Content& content) {
+  if (const auto* octets = std::get_if<OctetContent>(&content)) return is_borrowed(octets->octets.get());
+  const PKCS7_ENC_CONTENT* encrypted = encrypted_content_of(content);
+  return encrypted != nullptr && is_borrowed(encrypted->enc_data);
+}
 
 /// The content of a ContentInfo of type `nid`, read from the element inside its [0], or none after the entry.
 std::optional<Pkcs7Content> read_content(Nid nid, const BerElement& element, bool outermost, bool& raw,
@@ -142,6 +216,7 @@ std::optional<Pkcs7Content> read_content(Nid nid, const BerElement& element, boo
       },
       content);
   if (!read) return fail(Reason::nested_asn1_error, offset);
+  borrow_encrypted(encrypted_content_of(content), element.encoding);
   return content;
 }
 
@@ -202,6 +277,12 @@ std::optional<ContentWriting> content_writing(const PKCS7& record) {
 
 }  // namespace
 
+LentInput::LentInput(std::shared_ptr<const BUFFER> input) noexcept : input_{std::move(input)} {
+  lent = &input_;
+}
+
+LentInput::~LentInput() { lent = nullptr; }
+
 PKCS7* PKCS7_new() {
   Owned<PKCS7> record{new PKCS7};
   record->type = OBJ_nid2obj(Nid::undef);
@@ -253,6 +334,7 @@ PKCS7* d2i_PKCS7(PKCS7** slot, const uint8_t** in, long length) {
   record->content = std::move(content);
   record->second_type.reset();
   record->flags = raw ? record->flags | CmsFlag::raw_content : record->flags & ~CmsFlag::raw_content;
+  record->lender = borrows(record->content) ? *lent : nullptr;
 
   *in = info->encoding.data() + info->encoding.size();
   if (slot != nullptr && *slot == nullptr) *slot = made.get();

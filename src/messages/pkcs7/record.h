@@ -6,10 +6,12 @@
 //
 // `d2i_PKCS7` reads one element of BER at `*in` and never writes into it. A record at `*slot` is filled in
 // place, keeping its count and flags; otherwise a new one is made and stored there unless `slot` is null.
-// The content is read straight from the input: an OCTET STRING, primitive or constructed, becomes one copy
-// of its bytes, which the record owns; the later streams can read it as it lies (`PKCS7_content_bytes`) and
-// need make no copy of their own. A failure frees what the call made, leaves the caller's record as it was,
-// pushes (Lib::asn1, d2i_PKCS7, the reason) and returns null. ContentInfos nest at most 32 deep.
+// The content is read straight from the input. While a `LentInput` holds that input, a primitive OCTET
+// STRING of content or of encrypted content borrows its bytes where they lie, and the record keeps a share
+// of the input; otherwise, and for a constructed string, it becomes one copy of its bytes, which the record
+// owns. Either way the later streams read it as it lies (`PKCS7_content_bytes`) and make no copy of their
+// own. A failure frees what the call made, leaves the caller's record as it was, pushes (Lib::asn1,
+// d2i_PKCS7, the reason) and returns null. ContentInfos nest at most 32 deep.
 //
 // `i2d_PKCS7` writes BER with indefinite lengths, except the DER that the flags ask for (see there); it
 // returns the length, 0 for null and for a record that cannot be written, and writes at `*out` and moves
@@ -17,8 +19,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <variant>
 
+#include "frame/base/buffer.h"
 #include "frame/base/bytes.h"
 #include "frame/base/flags.h"
 #include "frame/base/shared.h"
@@ -77,7 +81,21 @@ struct PKCS7 {
   Pkcs7Content content;
   ReferenceCount references;
   CmsFlag flags = CmsFlag::signed_content_version_2;
-  Owned<ASN1_OBJECT> second_type;  ///< Written in place of `type` when set.
+  Owned<ASN1_OBJECT> second_type;        ///< Written in place of `type` when set.
+  std::shared_ptr<const BUFFER> lender;  ///< The input whose bytes the content borrows, or null.
+};
+
+/// Lends `input` to the calls of `d2i_PKCS7` on this thread for as long as it lives (one at a time). The
+/// input must not change while a record holds a share of it.
+class LentInput {
+ public:
+  explicit LentInput(std::shared_ptr<const BUFFER> input) noexcept;
+  ~LentInput();
+  LentInput(const LentInput&) = delete;
+  LentInput& operator=(const LentInput&) = delete;
+
+ private:
+  std::shared_ptr<const BUFFER> input_;
 };
 
 /// Type undefined, no content, not detached, one holder, flags `signed_content_version_2`. Throws
