@@ -14,6 +14,7 @@
 #include "messages/pkcs7/builder.h"
 #include "messages/pkcs7/streams.h"
 #include "pki/store/methods.h"
+#include "pki/verify/error.h"
 #include "pki/verify/verify.h"
 
 namespace tarnwell {
@@ -276,7 +277,7 @@ int CMS_SIGNATURE_add_verify_error(CMS_SIGNATURE* signature, int code, int ignor
   }
   error->code = code;
   error->text = make_buffer(bytes_of(std::string_view{CMS_verify_error_string(code)}));
-  error->ignored = code != 0 && (ignore_mask & (1U << (static_cast<unsigned>(code) % 32))) != 0 ? 1 : 0;
+  error->ignored = is_ignored(code, ignore_mask) ? 1 : 0;
   if (error->ignored == 0) signature->signature_status = 0;
   if (!signature->errors) signature->errors.reset(sk_X509_VERIFY_ERROR_new_null());
   signature->errors->adopt(std::move(error));

@@ -19,7 +19,8 @@
 
 namespace tarnwell {
 
-/// The codes of the problems a signer's examination records, and `CMS_verify_error_string`'s texts.
+/// The codes of the problems a signer's examination records, and `CMS_verify_error_string`'s texts. They have
+/// a numbering of their own: path verification's codes (pki/verify/error.h) mean other things by these.
 #define TARNWELL_CMS_VERIFY_CODES(X)                               \
   X(0, ok, "ok")                                                   \
   X(1, signature_failure, "signature failure")                     \

@@ -2,11 +2,10 @@
 // messages parsed here, input fed in pieces, PEM, digestedData, and inputs that must not decode.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <memory>
 
 #include "frame/asn1/numbers.h"
 #include "frame/asn1/values.h"
-#include "frame/encoding/stream.h"
 #include "gost/evp/names.h"
 #include "messages/cms/algorithms.h"
 #include "messages/cms/cms.h"
@@ -20,73 +19,29 @@
 #include "support/known_answers.h"
 #include "support/peer_keys.h"
 #include "support/scratch.h"
+#include "support/signing_parties.h"
 
 namespace tarnwell {
 namespace {
 
 const std::string content = "Tarnwell signs this message, which the peer must give back unchanged.\n";
 
-/// A signer whose key and certificate both sides read.
-struct Party {
-  PeerKey key;
-  Shared<X509> certificate;
-  Owned<CERT> cert;  ///< Null where the split fails (see `splits`).
-  std::string certificate_path;
-  std::string key_path;
-  std::string digest;  ///< The engine's name of the key's digest.
-};
-
 class CmsObject : public ::testing::Test {
  protected:
-  // Made by the first test: the library starts with each test, not before the suite.
   void SetUp() override {
-    if (parties != nullptr) return;
-    directory = new ScratchDirectory;
-    data_path = directory->write("data", content);
-    parties = new std::map<std::string, Party>;
-    const std::pair<std::string, int> kinds[] = {{"2001", 0}, {"2012-256", 1}, {"2012-512", 4}, {"rsa", 5}};
-    for (const auto& [name, index] : kinds) {
-      Party party;
-      party.key = peer_key(peer_kinds[index]);
-      const int type = peer_kinds[index].type;
-      party.digest = type == 271   ? "md_gost94"
-                     : type == 388 ? "md_gost12_256"
-                     : type == 389 ? "md_gost12_512"
-                                   : "sha256";
-      party.key_path = directory->write(name + ".key", party.key.pem);
-      party.certificate_path = *directory / (name + ".pem");
-      output_of("openssl req -engine gost -x509 -new -key " + party.key_path + " -" + party.digest +
-                " -subj /CN=Tarnwell-" + name + " -days 2 -out " + party.certificate_path + " 2>/dev/null");
-      const std::string pem = content_of(party.certificate_path);
-      party.cert.reset(CERT_read(pem.data(), static_cast<int>(pem.size())));
-      party.certificate.reset(PEM_read_bio_X509(stream_of(bytes_of(pem)).get(), nullptr));
-      ASSERT_TRUE(party.certificate) << name;
-      ERR_clear_error();
-      EXPECT_EQ(party.cert != nullptr, splits(name)) << name;
-      (*parties)[name] = std::move(party);
-    }
+    if (!parties)
+      parties.reset(new SigningParties(content, {{"2001", 0}, {"2012-256", 1}, {"2012-512", 4}, {"rsa", 5}}));
   }
-
-  static void TearDownTestSuite() {
-    delete parties;
-    delete directory;
-    parties = nullptr;
-  }
-
-  static bool splits(const std::string&) { return true; }
+  static void TearDownTestSuite() { parties.reset(); }
 
   static std::string text(const BUFFER* buffer) {
     return buffer == nullptr ? "" : std::string{buffer->text()};
   }
 
   /// A signedData of `content` by the party, fed in three pieces.
-  static Owned<CMS> built(const Party& party, CmsFlag flags) {
+  static Owned<CMS> built(const SigningParty& party, CmsFlag flags) {
     const ScriptedRandom generator = ample_random();
-    Owned<CMS> cms{CMS_new()};
-    EXPECT_EQ(CMS_set_type(cms.get(), Nid::pkcs7_signed, flags), 1);
-    EXPECT_EQ(PKCS7_add_certificate(cms->message.get(), party.certificate.get()), 1);
-    EXPECT_EQ(_CMS_add_signature(cms.get(), party.certificate.get(), party.key.key->key.get(), Nid::sha256),
-              1);
+    Owned<CMS> cms = signing_as(party, flags);
     EXPECT_EQ(CMS_update(cms.get(), content.data(), 5), 1);
     EXPECT_EQ(CMS_update(cms.get(), content.data() + 5, 20), 1);
     EXPECT_EQ(CMS_update(cms.get(), content.data() + 25, static_cast<int>(content.size()) - 25), 1);
@@ -94,7 +49,7 @@ class CmsObject : public ::testing::Test {
     return cms;
   }
 
-  static std::string signed_by(const Party& party, CmsFlag flags, Format format = Format::der) {
+  static std::string signed_by(const SigningParty& party, CmsFlag flags, Format format = Format::der) {
     const Owned<CMS> cms = built(party, flags);
     const Owned<BUFFER> encoded{CMS_get(cms.get(), format)};
     EXPECT_TRUE(encoded);
@@ -104,7 +59,7 @@ class CmsObject : public ::testing::Test {
   /// What the engine gives out of a message that it verifies; throws when it does not.
   static std::string peer_verifies(const std::string& message, const std::string& form, bool detached) {
     return output_of("openssl cms -engine gost -verify -binary -noverify -inform " + form +
-                         (detached ? " -content " + data_path : "") + " 2>/dev/null",
+                         (detached ? " -content " + parties->data_path : "") + " 2>/dev/null",
                      message);
   }
 
@@ -134,9 +89,7 @@ class CmsObject : public ::testing::Test {
     return text(got.get());
   }
 
-  static inline ScratchDirectory* directory = nullptr;
-  static inline std::string data_path;
-  static inline std::map<std::string, Party>* parties = nullptr;
+  static inline std::unique_ptr<const SigningParties> parties;
 };
 
 TEST_F(CmsObject, SignedDataVerifiesInTheEngine) {
@@ -152,15 +105,15 @@ TEST_F(CmsObject, SignedDataVerifiesInTheEngine) {
       {CmsFlag::signing_time | CmsFlag::signing_certificate | CmsFlag::detached, true},
       {CmsFlag::signing_time, false},
   };
-  for (const auto& [name, party] : *parties) {
+  for (const SigningParty& party : *parties) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(name + " flags " + std::to_string(static_cast<uint32_t>(c.flags)));
+      SCOPED_TRACE(party.name + " flags " + std::to_string(static_cast<uint32_t>(c.flags)));
       const std::string message = signed_by(party, c.flags);
       EXPECT_EQ(peer_verifies(message, "DER", c.detached), content);
       if (c.detached) {
         // The engine's own check of the content we hand in, not just of the signature's form.
         EXPECT_THROW(output_of("openssl cms -engine gost -verify -binary -noverify -inform DER -content " +
-                                   directory->write("other", content + "!") + " 2>/dev/null",
+                                   parties->directory.write("other", content + "!") + " 2>/dev/null",
                                message),
                      std::exception);
       }
@@ -169,7 +122,6 @@ TEST_F(CmsObject, SignedDataVerifiesInTheEngine) {
         EXPECT_EQ(static_cast<uint8_t>(message[1]) & 0x80, 0x80);
         EXPECT_NE(static_cast<uint8_t>(message[1]), 0x80);
       }
-      if (!splits(name)) continue;
       const Owned<CMS> cms = parsed(message);
       EXPECT_EQ(cms->detached, c.detached ? 1 : 0);
       ASSERT_EQ(sk_CMS_SIGNATURE_num(cms->signatures.get()), 1);
@@ -184,10 +136,10 @@ TEST_F(CmsObject, SignedDataVerifiesInTheEngine) {
 }
 
 TEST_F(CmsObject, EngineMessagesParse) {
-  const Party& gost = parties->at("2012-256");
-  const Party& rsa = parties->at("rsa");
+  const SigningParty& gost = parties->at("2012-256");
+  const SigningParty& rsa = parties->at("rsa");
   struct Case {
-    const Party* party;
+    const SigningParty* party;
     std::string options;
     bool detached;
   };
@@ -202,8 +154,8 @@ TEST_F(CmsObject, EngineMessagesParse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     const std::string message = output_of("openssl cms -engine gost -sign -binary -outform DER -in " +
-                                          data_path + " -signer " + c.party->certificate_path + " -inkey " +
-                                          c.party->key_path + " " + c.options + " 2>/dev/null");
+                                          parties->data_path + " -signer " + c.party->certificate_path +
+                                          " -inkey " + c.party->key_path + " " + c.options + " 2>/dev/null");
     const Owned<CMS> cms = parsed(message, 61);
     EXPECT_EQ(cms->detached, c.detached ? 1 : 0);
     EXPECT_EQ(cms->inner_type, Nid::pkcs7_data);
@@ -233,15 +185,15 @@ TEST_F(CmsObject, EngineMessagesParse) {
 }
 
 TEST_F(CmsObject, PemBothWays) {
-  const Party& party = parties->at("2012-512");
+  const SigningParty& party = parties->at("2012-512");
   const std::string pem = signed_by(party, CmsFlag::none, Format::pem);
   EXPECT_TRUE(pem.starts_with("-----BEGIN PKCS7-----\n")) << pem;
   EXPECT_EQ(peer_verifies(pem, "PEM", false), content);
 
   // The engine's own PEM, under "CMS".
   const std::string theirs = output_of("openssl cms -engine gost -sign -binary -nodetach -outform PEM -in " +
-                                       data_path + " -signer " + party.certificate_path + " -inkey " +
-                                       party.key_path + " -md " + party.digest + " 2>/dev/null");
+                                       parties->data_path + " -signer " + party.certificate_path +
+                                       " -inkey " + party.key_path + " -md " + party.digest + " 2>/dev/null");
   ASSERT_TRUE(theirs.starts_with("-----BEGIN CMS-----")) << theirs;
   EXPECT_EQ(saved(*parsed(theirs, 50)), content);
 
@@ -265,7 +217,7 @@ TEST_F(CmsObject, PemBothWays) {
 }
 
 TEST_F(CmsObject, NoContentAndFlagRules) {
-  const Party& party = parties->at("rsa");
+  const SigningParty& party = parties->at("rsa");
   const Owned<CMS> cms{CMS_new()};
   ASSERT_EQ(CMS_set_type(cms.get(), Nid::pkcs7_signed, CmsFlag::no_content | CmsFlag::detached), 1);
   EXPECT_EQ(CMS_update(cms.get(), "x", 1), 0);
@@ -380,7 +332,7 @@ TEST_F(CmsObject, HostileInputsLeaveNoType) {
 }
 
 TEST_F(CmsObject, SignerInfoSurvivesUntilTheInputGrows) {
-  const Party& party = parties->at("2012-256");
+  const SigningParty& party = parties->at("2012-256");
   const std::string message = signed_by(party, CmsFlag::none);
   const Owned<CMS> cms = parsed(message);
   const TwoListStore store;
@@ -408,6 +360,29 @@ TEST_F(CmsObject, SignerInfoSurvivesUntilTheInputGrows) {
   EXPECT_EQ(CMS_get_signer_info_num(cms.get()), 1);
   EXPECT_EQ(PKCS7_get_signature_comment(CMS_get_signer_info(cms.get(), 0)), nullptr);
   EXPECT_EQ(statuses(), std::pair(-1, -1));
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
+TEST_F(CmsObject, ContentBorrowedFromTheInputOutlivesInputThatFollows) {
+  const std::string message = signed_by(parties->at("2012-256"), CmsFlag::none);
+  const Owned<CMS> cms = parsed(message);
+  const auto content_of = [](const PKCS7& record) {
+    return PKCS7_content_bytes(PKCS7_get0_signed(&record)->contents);
+  };
+  // The content is read where it lies in the input, not copied.
+  const Shared<PKCS7> first = share(cms->message.get());
+  const ByteView input = cms->input->bytes();
+  const uint8_t* lies_at = content_of(*first).data();
+  ASSERT_EQ(text_of(content_of(*first)), content);
+  EXPECT_TRUE(lies_at > input.data() && lies_at < input.data() + input.size());
+
+  // More input than the room holds: it goes into a copy, and the record decoded first keeps its bytes.
+  const std::string more(1 << 21, '\0');
+  ASSERT_EQ(CMS_update(cms.get(), more.data(), static_cast<int>(more.size())), 1);
+  EXPECT_EQ(CMS_get_type(cms.get()), Nid::pkcs7_signed);
+  EXPECT_NE(cms->message.get(), first.get());
+  EXPECT_EQ(text_of(content_of(*first)), content);
+  EXPECT_EQ(text_of(content_of(*cms->message)), content);
   EXPECT_EQ(take_errors(), Errors{});
 }
 

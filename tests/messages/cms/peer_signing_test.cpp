@@ -3,10 +3,8 @@
 // GOST R 34.10-2012 keys only on the curves of cofactor 1 that it knows: CryptoPro A and TC26 512 A.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
-#include "frame/encoding/stream.h"
 #include "messages/cms/cms.h"
 #include "messages/cms/verify.h"
 #include "messages/pkcs7/builder.h"
@@ -15,6 +13,7 @@
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/peer_keys.h"
+#include "support/signing_parties.h"
 
 namespace tarnwell {
 namespace {
@@ -36,73 +35,19 @@ const Form forms[] = {
     {CmsFlag::signing_time | CmsFlag::signing_certificate | CmsFlag::detached, true},
 };
 
-/// A signer with a self-signed certificate made by the engine.
-struct Party {
-  std::string name;
-  PeerKey key;
-  Shared<X509> certificate;
-  Owned<CERT> cert;
-  std::string certificate_path;
-  std::string key_path;
-  std::string pkcs8;  ///< Hexadecimal DER, for Bouncy Castle.
-  std::string der;    ///< Of the certificate, hexadecimal.
-};
-
 class PeerSigning : public ::testing::Test {
  protected:
-  // Made by the first test: the library starts with each test, not before the suite.
   void SetUp() override {
-    if (parties != nullptr) return;
-    directory = new ScratchDirectory;
-    data_path = directory->write("data", content);
-    other_path = directory->write("other", content + "!");
-    parties = new std::vector<Party>;
-    const std::pair<std::string, int> kinds[] = {{"2001", 0}, {"2012-256", 1}, {"2012-512", 4}, {"rsa", 5}};
-    for (const auto& [name, index] : kinds) {
-      Party party;
-      party.name = name;
-      party.key = peer_key(peer_kinds[index]);
-      const int type = peer_kinds[index].type;
-      const char* digest = type == 271   ? "md_gost94"
-                           : type == 388 ? "md_gost12_256"
-                           : type == 389 ? "md_gost12_512"
-                                         : "sha256";
-      party.key_path = directory->write(name + ".key", party.key.pem);
-      party.certificate_path = *directory / (name + ".pem");
-      output_of("openssl req -engine gost -x509 -new -key " + party.key_path + " -" + digest +
-                " -subj /CN=Tarnwell-" + name + " -days 2 -out " + party.certificate_path + " 2>/dev/null");
-      const std::string pem = content_of(party.certificate_path);
-      party.cert.reset(CERT_read(pem.data(), static_cast<int>(pem.size())));
-      party.certificate.reset(PEM_read_bio_X509(stream_of(bytes_of(pem)).get(), nullptr));
-      ASSERT_TRUE(party.certificate && party.cert) << name;
-      party.der = to_hex(
-          bytes_of(output_of("openssl x509 -outform DER -in " + party.certificate_path + " 2>/dev/null")));
-      // Bouncy Castle reads our PKCS #8 of GOST keys, not the engine's.
-      party.pkcs8 = type == 6 ? to_hex(bytes_of(output_of("openssl pkey -outform DER -in " + party.key_path)))
-                              : pkcs8_of(party.key.key->key.get());
-      ERR_clear_error();
-      parties->push_back(std::move(party));
-    }
+    if (parties) return;
+    parties.reset(new SigningParties(content, {{"2001", 0}, {"2012-256", 1}, {"2012-512", 4}, {"rsa", 5}}));
+    other_path = parties->directory.write("other", content + "!");
   }
-
-  static void TearDownTestSuite() {
-    delete parties;
-    delete directory;
-    parties = nullptr;
-  }
-
-  static const Party& party(const std::string& name) {
-    return *std::ranges::find(*parties, name, &Party::name);
-  }
+  static void TearDownTestSuite() { parties.reset(); }
 
   /// A signedData of the content by the party, fed in two pieces.
-  static std::string signed_here(const Party& signer, CmsFlag flags) {
+  static std::string signed_here(const SigningParty& signer, CmsFlag flags) {
     const ScriptedRandom generator = ample_random();
-    const Owned<CMS> cms{CMS_new()};
-    EXPECT_EQ(CMS_set_type(cms.get(), Nid::pkcs7_signed, flags), 1);
-    EXPECT_EQ(PKCS7_add_certificate(cms->message.get(), signer.certificate.get()), 1);
-    EXPECT_EQ(_CMS_add_signature(cms.get(), signer.certificate.get(), signer.key.key->key.get(), Nid::sha256),
-              1);
+    const Owned<CMS> cms = signing_as(signer, flags);
     EXPECT_EQ(CMS_update(cms.get(), content.data(), 9), 1);
     EXPECT_EQ(CMS_update(cms.get(), content.data() + 9, std::ssize(content) - 9), 1);
     EXPECT_EQ(CMS_final(cms.get()), 1);
@@ -127,7 +72,7 @@ class PeerSigning : public ::testing::Test {
   /// Both statuses of each signer after `CMS_verify` against a store that trusts only the party, and the
   /// content the message carries.
   static std::pair<std::vector<std::pair<int, int>>, std::string> verified_here(const std::string& message,
-                                                                                const Party& signer,
+                                                                                const SigningParty& signer,
                                                                                 bool detached) {
     const Owned<CMS> cms{CMS_new()};
     EXPECT_EQ(CMS_update(cms.get(), message.data(), std::ssize(message)), 1);
@@ -148,7 +93,7 @@ class PeerSigning : public ::testing::Test {
   }
 
   /// Whether `certtool --p7-verify` accepts the message by the party; for a detached one, with `data`.
-  static bool certtool_verifies(const std::string& message, const Party& signer, bool detached,
+  static bool certtool_verifies(const std::string& message, const SigningParty& signer, bool detached,
                                 const std::string& data) {
     try {
       const std::string shown =
@@ -163,10 +108,8 @@ class PeerSigning : public ::testing::Test {
   }
 
   static inline const std::string content = "Signed here and checked by another implementation.\n";
-  static inline ScratchDirectory* directory = nullptr;
-  static inline std::string data_path;
   static inline std::string other_path;
-  static inline std::vector<Party>* parties = nullptr;
+  static inline std::unique_ptr<const SigningParties> parties;
 };
 
 /// The answer of `Cms.verify` for one signer: its verdict, its ESS binding, the content that it hashed.
@@ -183,7 +126,7 @@ TEST_F(PeerSigning, BouncyCastleVerifiesOurMessages) {
   };
   std::vector<Question> questions;
   std::vector<Case> cases;
-  for (const Party& signer : *parties) {
+  for (const SigningParty& signer : *parties) {
     for (const Form& form : forms) {
       const std::string message = signed_here(signer, form.flags);
       const std::string what =
@@ -212,11 +155,11 @@ TEST_F(PeerSigning, BouncyCastleVerifiesOurMessages) {
 
 TEST_F(PeerSigning, CerttoolVerifiesOurMessages) {
   for (const char* name : {"2012-256", "2012-512"}) {
-    const Party& signer = party(name);
+    const SigningParty& signer = parties->at(name);
     for (const Form& form : forms) {
       SCOPED_TRACE(std::string{name} + " flags " + std::to_string(static_cast<uint32_t>(form.flags)));
       const std::string message = signed_here(signer, form.flags);
-      EXPECT_TRUE(certtool_verifies(message, signer, form.detached, data_path));
+      EXPECT_TRUE(certtool_verifies(message, signer, form.detached, parties->data_path));
       EXPECT_FALSE(form.detached ? certtool_verifies(message, signer, true, other_path)
                                  : certtool_verifies(with_content_altered(message), signer, false, {}));
     }
@@ -237,7 +180,7 @@ TEST_F(PeerSigning, MessagesOfCerttoolVerify) {
   };
   const std::vector<std::pair<int, int>> good{{1, 1}};
   for (const char* name : {"2012-256", "2012-512"}) {
-    const Party& signer = party(name);
+    const SigningParty& signer = parties->at(name);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string{name} + " " + c.options);
       const std::string message =

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "frame/asn1/values.h"
-#include "frame/encoding/stream.h"
 #include "messages/cms/verify.h"
 #include "messages/pkcs7/attributes.h"
 #include "messages/pkcs7/builder.h"
@@ -19,6 +18,7 @@
 #include "support/hex.h"
 #include "support/known_answers.h"
 #include "support/peer_keys.h"
+#include "support/signing_parties.h"
 
 namespace tarnwell {
 namespace {
@@ -182,80 +182,24 @@ TEST(CmsVerify, RefusesWhatIsNoParsedSignedData) {
 /// Signers made here and by the engine: one self-signed certificate a key kind.
 class CmsVerifyPeers : public ::testing::Test {
  protected:
-  struct Party {
-    std::string name;
-    PeerKey key;
-    Shared<X509> certificate;
-    Owned<CERT> cert;
-    std::string certificate_path;
-    std::string key_path;
-    std::string digest;  ///< The engine's name of the key's digest.
-    std::string pkcs8;   ///< Hexadecimal DER, for Bouncy Castle.
-    std::string der;     ///< Of the certificate, hexadecimal.
-  };
-
-  // Made by the first test: the library starts with each test, not before the suite.
   void SetUp() override {
-    if (parties != nullptr) return;
-    directory = new ScratchDirectory;
-    data_path = directory->write("data", content);
-    parties = new std::vector<Party>;
-    const std::pair<std::string, int> kinds[] = {
-        {"2001", 0}, {"2012-256", 1}, {"2012-512", 4}, {"rsa", 5}, {"counter", 1}};
-    for (const auto& [name, index] : kinds) {
-      Party party;
-      party.name = name;
-      party.key = peer_key(peer_kinds[index]);
-      const int type = peer_kinds[index].type;
-      party.digest = type == 271   ? "md_gost94"
-                     : type == 388 ? "md_gost12_256"
-                     : type == 389 ? "md_gost12_512"
-                                   : "sha256";
-      party.key_path = directory->write(name + ".key", party.key.pem);
-      party.certificate_path = *directory / (name + ".pem");
-      output_of("openssl req -engine gost -x509 -new -key " + party.key_path + " -" + party.digest +
-                " -subj /CN=Tarnwell-" + name + " -days 2 -out " + party.certificate_path + " 2>/dev/null");
-      const std::string pem = content_of(party.certificate_path);
-      party.cert.reset(CERT_read(pem.data(), static_cast<int>(pem.size())));
-      party.certificate.reset(PEM_read_bio_X509(stream_of(bytes_of(pem)).get(), nullptr));
-      ASSERT_TRUE(party.certificate && party.cert) << name;
-      party.der = to_hex(
-          bytes_of(output_of("openssl x509 -outform DER -in " + party.certificate_path + " 2>/dev/null")));
-      // Bouncy Castle reads our PKCS #8 of GOST keys, not the engine's.
-      party.pkcs8 = type == 6 ? to_hex(bytes_of(output_of("openssl pkey -outform DER -in " + party.key_path)))
-                              : pkcs8_of(party.key.key->key.get());
-      ERR_clear_error();
-      parties->push_back(std::move(party));
+    if (!parties) {
+      parties.reset(new SigningParties(
+          content, {{"2001", 0}, {"2012-256", 1}, {"2012-512", 4}, {"rsa", 5}, {"counter", 1}}));
     }
   }
+  static void TearDownTestSuite() { parties.reset(); }
 
-  static void TearDownTestSuite() {
-    delete parties;
-    delete directory;
-    parties = nullptr;
-  }
-
-  static const Party& party(const std::string& name) {
-    return *std::ranges::find(*parties, name, &Party::name);
-  }
-
-  /// A store that trusts the certificates of the parties named.
-  static std::unique_ptr<TwoListStore> trusting(std::initializer_list<const char*> names) {
-    auto store = std::make_unique<TwoListStore>();
-    for (const char* name : names) store->trust(*party(name).cert);
-    return store;
-  }
-
-  static Bytes engine_signs(const Party& signer, const std::string& options) {
-    const std::string message =
-        output_of("openssl cms -engine gost -sign -binary -outform DER -in " + data_path + " -signer " +
-                  signer.certificate_path + " -inkey " + signer.key_path + " " + options + " 2>/dev/null");
+  static Bytes engine_signs(const SigningParty& signer, const std::string& options) {
+    const std::string message = output_of("openssl cms -engine gost -sign -binary -outform DER -in " +
+                                          parties->data_path + " -signer " + signer.certificate_path +
+                                          " -inkey " + signer.key_path + " " + options + " 2>/dev/null");
     return Bytes{message.begin(), message.end()};
   }
 
   /// Whether the engine verifies the message against the party's certificate as its trust anchor.
-  static bool engine_verifies(ByteView message, const Party& anchor) {
-    const std::string path = directory->write("message.der", text(message));
+  static bool engine_verifies(ByteView message, const SigningParty& anchor) {
+    const std::string path = parties->directory.write("message.der", text(message));
     try {
       return output_of("openssl cms -engine gost -verify -binary -inform DER -in " + path + " -CAfile " +
                        anchor.certificate_path + " 2>/dev/null") == content;
@@ -266,13 +210,9 @@ class CmsVerifyPeers : public ::testing::Test {
 
   /// A signedData of the content signed here by the party; `prepare` may change the signer before it signs.
   template <class Prepare>
-  static Bytes signed_here(const Party& signer, CmsFlag flags, Prepare prepare) {
+  static Bytes signed_here(const SigningParty& signer, CmsFlag flags, Prepare prepare) {
     const ScriptedRandom generator = ample_random();
-    const Owned<CMS> cms{CMS_new()};
-    EXPECT_EQ(CMS_set_type(cms.get(), Nid::pkcs7_signed, flags), 1);
-    EXPECT_EQ(PKCS7_add_certificate(cms->message.get(), signer.certificate.get()), 1);
-    EXPECT_EQ(_CMS_add_signature(cms.get(), signer.certificate.get(), signer.key.key->key.get(), Nid::sha256),
-              1);
+    const Owned<CMS> cms = signing_as(signer, flags);
     prepare(*CMS_get_signer_info(cms.get(), 0));
     EXPECT_EQ(CMS_update(cms.get(), content.data(), std::ssize(content)), 1);
     EXPECT_EQ(CMS_final(cms.get()), 1);
@@ -281,9 +221,7 @@ class CmsVerifyPeers : public ::testing::Test {
   }
 
   static inline const std::string content = "Signed data that the verifier must give back unchanged.\n";
-  static inline ScratchDirectory* directory = nullptr;
-  static inline std::string data_path;
-  static inline std::vector<Party>* parties = nullptr;
+  static inline std::unique_ptr<const SigningParties> parties;
 };
 
 TEST_F(CmsVerifyPeers, MessagesOfTheEngineVerify) {
@@ -294,7 +232,7 @@ TEST_F(CmsVerifyPeers, MessagesOfTheEngineVerify) {
   };
   std::vector<Case> cases;
   for (const char* name : {"2001", "2012-256", "2012-512", "rsa"}) {
-    const std::string md = " -md " + party(name).digest;
+    const std::string md = " -md " + parties->at(name).digest;
     cases.push_back({name, "-nodetach" + md, false});
     cases.push_back({name, md, true});
     cases.push_back({name, "-nodetach -stream" + md, false});
@@ -305,21 +243,21 @@ TEST_F(CmsVerifyPeers, MessagesOfTheEngineVerify) {
   cases.push_back({"2012-256", "-cades -md md_gost12_256", true});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string{c.party} + " " + c.options);
-    const std::unique_ptr<TwoListStore> store = trusting({c.party});
-    const Bytes message = engine_signs(party(c.party), c.options);
+    const std::unique_ptr<TwoListStore> store = parties->trusting({c.party});
+    const Bytes message = engine_signs(parties->at(c.party), c.options);
     const Owned<CMS> cms = parsed(message, c.detached ? bytes_of(content) : ByteView{});
     EXPECT_EQ(verified(*cms, store->store.get()), std::vector{good});
     const Owned<BUFFER> got{CMS_get_content(cms.get())};
     EXPECT_EQ(text(got->bytes()), content);
     const CMS_SIGNATURE& signature = *sk_CMS_SIGNATURE_value(cms->signatures.get(), 0);
     ASSERT_NE(signature.certificate, nullptr);
-    EXPECT_EQ(BUFFER_cmp(signature.certificate->serial.get(), party(c.party).cert->serial.get()), 0);
+    EXPECT_EQ(BUFFER_cmp(signature.certificate->serial.get(), parties->at(c.party).cert->serial.get()), 0);
   }
 }
 
 TEST_F(CmsVerifyPeers, KeyIdSignerStaysUnexamined) {
-  const std::unique_ptr<TwoListStore> store = trusting({"2012-256"});
-  const Owned<CMS> cms = parsed(engine_signs(party("2012-256"), "-nodetach -keyid -md md_gost12_256"));
+  const std::unique_ptr<TwoListStore> store = parties->trusting({"2012-256"});
+  const Owned<CMS> cms = parsed(engine_signs(parties->at("2012-256"), "-nodetach -keyid -md md_gost12_256"));
   EXPECT_EQ(verified(*cms, store->store.get()), (std::vector<Outcome>{{-1, -1, {}}}));
   const CMS_SIGNATURE& signature = *sk_CMS_SIGNATURE_value(cms->signatures.get(), 0);
   EXPECT_NE(signature.key_id, nullptr);
@@ -327,7 +265,7 @@ TEST_F(CmsVerifyPeers, KeyIdSignerStaysUnexamined) {
 }
 
 TEST_F(CmsVerifyPeers, WhereTheSignerCertificateIsLookedFor) {
-  const Bytes message = engine_signs(party("2001"), "-nodetach -md md_gost94");
+  const Bytes message = engine_signs(parties->at("2001"), "-nodetach -md md_gost94");
   struct Case {
     const char* what;
     CmsFlag flags;
@@ -345,7 +283,8 @@ TEST_F(CmsVerifyPeers, WhereTheSignerCertificateIsLookedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A store that trusts nothing: the certificate in the message is a self-signed one, not an anchor.
-    const std::unique_ptr<TwoListStore> store = c.in_store ? trusting({"2001"}) : trusting({});
+    const std::unique_ptr<TwoListStore> store =
+        c.in_store ? parties->trusting({"2001"}) : parties->trusting({});
     const Owned<CMS> cms = parsed(message);
     EXPECT_EQ(CMS_set_flags(cms.get(), c.flags), 1);
     EXPECT_EQ(verified(*cms, store->store.get()), std::vector{c.expected});
@@ -353,7 +292,7 @@ TEST_F(CmsVerifyPeers, WhereTheSignerCertificateIsLookedFor) {
 }
 
 TEST_F(CmsVerifyPeers, FailingPathKeepsTheSignatureStatus) {
-  const std::unique_ptr<TwoListStore> store = trusting({});
+  const std::unique_ptr<TwoListStore> store = parties->trusting({});
   struct Case {
     const char* what;
     int flip_from_end;
@@ -361,7 +300,7 @@ TEST_F(CmsVerifyPeers, FailingPathKeepsTheSignatureStatus) {
   };
   for (const Case& c : {Case{"good signature", 0, 1}, Case{"bad signature", 1, 0}}) {
     SCOPED_TRACE(c.what);
-    Bytes message = engine_signs(party("2012-512"), "-nodetach -md md_gost12_512");
+    Bytes message = engine_signs(parties->at("2012-512"), "-nodetach -md md_gost12_512");
     if (c.flip_from_end != 0) message[message.size() - c.flip_from_end] ^= 0x80;
     const Owned<CMS> cms = parsed(message);
     EXPECT_EQ(verified(*cms, store->store.get()), (std::vector<Outcome>{{0, c.signature_status, {6}}}));
@@ -405,7 +344,7 @@ auto without_algorithm(const X509* named, Nid type, const std::string& digest, s
 }
 
 TEST_F(CmsVerifyPeers, SigningCertificateAttributeBindsTheSigner) {
-  const Party& signer = party("2012-256");
+  const SigningParty& signer = parties->at("2012-256");
   const X509* own = signer.certificate.get();
   const auto unchanged = [](ESS_CERT_ID&) {};
   struct Case {
@@ -423,7 +362,7 @@ TEST_F(CmsVerifyPeers, SigningCertificateAttributeBindsTheSigner) {
       {"another serial number",
        binding(own, [](ESS_CERT_ID& id) { ::ASN1_INTEGER_set(id.issuerSerial->serialNumber, 424242); }),
        {1, 0, {5}}},
-      {"another certificate", binding(party("2001").certificate.get(), unchanged), {1, 0, {5, 5}}},
+      {"another certificate", binding(parties->at("2001").certificate.get(), unchanged), {1, 0, {5, 5}}},
       {"no issuerSerial",
        binding(own,
                [](ESS_CERT_ID& id) {
@@ -455,7 +394,7 @@ TEST_F(CmsVerifyPeers, SigningCertificateAttributeBindsTheSigner) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::unique_ptr<TwoListStore> store = trusting({"2012-256"});
+    const std::unique_ptr<TwoListStore> store = parties->trusting({"2012-256"});
     const Bytes message = signed_here(signer, CmsFlag::none, c.prepare);
     // The signature itself is good: the engine, which does not look at the binding, accepts each one.
     EXPECT_TRUE(engine_verifies(message, signer));
@@ -467,7 +406,7 @@ TEST_F(CmsVerifyPeers, SigningCertificateAttributeBindsTheSigner) {
 // A signer certificate that cannot be taken apart is an internal error (3), which ends that signer's
 // examination: its signature is not looked at, and the signer is never good.
 TEST_F(CmsVerifyPeers, AnInternalErrorEndsTheSigner) {
-  const Party& signer = party("2012-256");
+  const SigningParty& signer = parties->at("2012-256");
   const Bytes message = signed_here(signer, CmsFlag::signing_certificate, [](PKCS7_SIGNER_INFO&) {});
   // The certificate with the month of its notBefore made 13 (X.680, 47.3): same issuer and serial number.
   const Der der = der_of(i2d_X509, signer.certificate.get());
@@ -507,15 +446,15 @@ void countersign(PKCS7_SIGNER_INFO& signer, const X509& certificate, const PKEY&
 }
 
 TEST_F(CmsVerifyPeers, CountersignaturesNestAtMost32Deep) {
-  const Party& signer = party("2012-256");
-  const Party& counter = party("counter");
+  const SigningParty& signer = parties->at("2012-256");
+  const SigningParty& counter = parties->at("counter");
   struct Case {
     int depth;
     Outcome innermost;  ///< Of the deepest countersignature examined.
   };
   for (const Case& c : {Case{1, good}, Case{32, good}, Case{33, {1, 0, {3}}}}) {
     SCOPED_TRACE(c.depth);
-    const std::unique_ptr<TwoListStore> store = trusting({"2012-256", "counter"});
+    const std::unique_ptr<TwoListStore> store = parties->trusting({"2012-256", "counter"});
     const Owned<CMS> cms = parsed(signed_here(signer, CmsFlag::none, [](PKCS7_SIGNER_INFO&) {}));
     // Each level countersigns the one below it; the chain is put together from the deepest up.
     std::vector<Owned<PKCS7_SIGNER_INFO>> levels;
@@ -562,18 +501,19 @@ TEST_F(CmsVerifyPeers, MessagesOfBouncyCastleVerify) {
   std::vector<Question> questions;
   const char* kinds[] = {"2001", "2012-256", "2012-512", "rsa"};
   for (const char* kind : kinds) {
-    questions.push_back({"Cms.sign", kind, party(kind).pkcs8, party(kind).der, to_hex(bytes_of(content))});
+    questions.push_back(
+        {"Cms.sign", kind, parties->at(kind).pkcs8, parties->at(kind).der, to_hex(bytes_of(content))});
   }
   const std::vector<Bytes> answers = ask_bouncy_castle(questions);
   ASSERT_EQ(answers.size(), std::size(kinds));
   for (size_t index = 0; index < std::size(kinds); ++index) {
     SCOPED_TRACE(kinds[index]);
-    const std::unique_ptr<TwoListStore> store = trusting({kinds[index]});
+    const std::unique_ptr<TwoListStore> store = parties->trusting({kinds[index]});
     const Owned<CMS> cms = parsed(answers[index]);
     EXPECT_EQ(verified(*cms, store->store.get()), std::vector{good});
   }
 
-  const Party& counter = party("counter");
+  const SigningParty& counter = parties->at("counter");
   const Bytes countersigned =
       ask_bouncy_castle({{"Cms.countersign", to_hex(answers[1]), "2012-256", counter.pkcs8, counter.der}})[0];
   struct Case {
@@ -588,7 +528,7 @@ TEST_F(CmsVerifyPeers, MessagesOfBouncyCastleVerify) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::unique_ptr<TwoListStore> store = trusting(c.trusted);
+    const std::unique_ptr<TwoListStore> store = parties->trusting(c.trusted);
     const Owned<CMS> cms = parsed(countersigned);
     EXPECT_EQ(verified(*cms, store->store.get()), std::vector{good});
     const CMS_SIGNATURE* signature = sk_CMS_SIGNATURE_value(cms->signatures.get(), 0);
@@ -599,8 +539,8 @@ TEST_F(CmsVerifyPeers, MessagesOfBouncyCastleVerify) {
 
 // The signed attributes keep their received order: adding unsigned ones leaves the signature as it was.
 TEST_F(CmsVerifyPeers, PeerMessageWithUnsortedAttributesTakesACountersignatureAndATimeStamp) {
-  const Party& signer = party("2012-256");
-  const Party& counter = party("counter");
+  const SigningParty& signer = parties->at("2012-256");
+  const SigningParty& counter = parties->at("counter");
   const Bytes unsorted = ask_bouncy_castle(
       {{"Cms.signUnsorted", "2012-256", signer.pkcs8, signer.der, to_hex(bytes_of(content))}})[0];
   ASSERT_TRUE(engine_verifies(unsorted, signer));
@@ -621,7 +561,7 @@ TEST_F(CmsVerifyPeers, PeerMessageWithUnsortedAttributesTakesACountersignatureAn
   ASSERT_TRUE(encoded);
 
   EXPECT_TRUE(engine_verifies(encoded->bytes(), signer));
-  const std::unique_ptr<TwoListStore> store = trusting({"2012-256", "counter"});
+  const std::unique_ptr<TwoListStore> store = parties->trusting({"2012-256", "counter"});
   const Owned<CMS> again = parsed(encoded->bytes());
   EXPECT_EQ(verified(*again, store->store.get()), std::vector{good});
   const CMS_SIGNATURE* signature = sk_CMS_SIGNATURE_value(again->signatures.get(), 0);
@@ -634,10 +574,10 @@ TEST_F(CmsVerifyPeers, PeerMessageWithUnsortedAttributesTakesACountersignatureAn
 
 TEST_F(CmsVerifyPeers, PathFindsAnIssuerThatOnlyTheMessageHolds) {
   // A certificate issued by the 2001 party, whose certificate only the message carries.
-  const Party& issuer = party("2001");
-  const std::string request = *directory / "leaf.csr";
-  const std::string leaf_path = *directory / "leaf.pem";
-  output_of("openssl req -engine gost -new -key " + party("2012-256").key_path +
+  const SigningParty& issuer = parties->at("2001");
+  const std::string request = parties->directory / "leaf.csr";
+  const std::string leaf_path = parties->directory / "leaf.pem";
+  output_of("openssl req -engine gost -new -key " + parties->at("2012-256").key_path +
             " -subj /CN=Tarnwell-leaf -out " + request + " 2>/dev/null");
   output_of("openssl x509 -engine gost -req -in " + request + " -CA " + issuer.certificate_path + " -CAkey " +
             issuer.key_path + " -set_serial 7 -days 2 -md_gost94 -out " + leaf_path + " 2>/dev/null");
@@ -657,14 +597,14 @@ TEST_F(CmsVerifyPeers, PathFindsAnIssuerThatOnlyTheMessageHolds) {
 }
 
 TEST_F(CmsVerifyPeers, MessageStoreHoldsItsCertificatesUntrusted) {
-  const Owned<CMS> cms = parsed(engine_signs(party("rsa"), "-nodetach -md sha256"));
+  const Owned<CMS> cms = parsed(engine_signs(parties->at("rsa"), "-nodetach -md sha256"));
   const Owned<X509_STORE> store{CMS_create_store(cms.get())};
   ASSERT_TRUE(store);
   X509_LOOKUP* lookup = X509_STORE_get_lookup_by_name(store.get(), "cms");
   ASSERT_NE(lookup, nullptr);
   EXPECT_EQ(lookup->trusted, 0);
   EXPECT_EQ(sk_X509_num(lookup->certificates.get()), 1);
-  EXPECT_EQ(X509_STORE_holds_trusted(store.get(), party("rsa").certificate.get()), 0);
+  EXPECT_EQ(X509_STORE_holds_trusted(store.get(), parties->at("rsa").certificate.get()), 0);
   EXPECT_EQ(CMS_create_store(nullptr), nullptr);
 }
 

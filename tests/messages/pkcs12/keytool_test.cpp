@@ -2,11 +2,9 @@
 // The keys are compared through the openssl command, which opens both files independently of us.
 #include <gtest/gtest.h>
 
-#include "frame/encoding/stream.h"
-#include "gost/key/pkcs8.h"
 #include "keystore/random/congruential.h"
 #include "messages/pkcs12/pfx.h"
-#include "support/codecs.h"
+#include "messages/pkcs12/pfx_files.h"
 #include "support/errors.h"
 #include "support/scratch.h"
 
@@ -18,22 +16,6 @@ class Keytool : public testing::Test {
  protected:
   Keytool() { RAND_set_rand_method(RAND_crand()); }
 };
-
-Owned<PFX> read_pfx(const std::string& der, const char* password) {
-  return Owned<PFX>{PFX_read_ex(der.data(), std::ssize(der), password, 0, nullptr, PfxReadFlag::none)};
-}
-
-std::string text_of_buffer(const Owned<BUFFER>& buffer) {
-  return buffer ? std::string{buffer->text()} : "(none)";
-}
-
-std::string der_of_key(const PKEY& key) {
-  const Owned<PKCS8_PRIV_KEY_INFO> info{EVP_PKEY2PKCS8(key.key.get())};
-  Bytes der(i2d_PKCS8_PRIV_KEY_INFO(info.get(), nullptr));
-  uint8_t* out = der.data();
-  i2d_PKCS8_PRIV_KEY_INFO(info.get(), &out);
-  return std::string{text_of(der)};
-}
 
 /// The private key of a PKCS #12 file as the openssl command takes it out: PKCS #8 PrivateKeyInfo, DER.
 std::string key_by_openssl(const std::string& path, const std::string& password) {
@@ -77,13 +59,9 @@ TEST_F(Keytool, ItsKeyStoresAreRead) {
       (item->kind == PfxObjKind::certificate ? certificate : key) = item;
     }
     ASSERT_TRUE(certificate && key);
-    ASSERT_EQ(key->kind, PfxObjKind::key);
-    const auto& cert = std::get<Owned<CERT>>(certificate->object);
-    const auto& pkey = std::get<Owned<PKEY>>(key->object);
-    EXPECT_EQ(text_of_buffer(Owned<BUFFER>{CERT_get(cert.get(), Format::der)}),
-              certificate_by_keytool(path, "secret", "tarnwell"));
-    EXPECT_EQ(der_of_key(*pkey), key_by_openssl(path, "secret"));
-    EXPECT_EQ(CERT_PKEY_is_pair(cert.get(), pkey.get()), 1);
+    ASSERT_NO_FATAL_FAILURE(expect_pair(*certificate, *key,
+                                        certificate_by_keytool(path, "secret", "tarnwell"),
+                                        key_by_openssl(path, "secret")));
     EXPECT_EQ(text_of_buffer(key->friendly_name), "tarnwell");
     EXPECT_EQ(::ERR_peek_error(), 0U);
 
@@ -98,46 +76,29 @@ TEST_F(Keytool, ItsKeyStoresAreRead) {
 
 TEST_F(Keytool, ListsAndExportsOurs) {
   const ScratchDirectory scratch;
-  const std::string key_path = scratch / "rsa.key";
-  const std::string certificate_path = scratch / "rsa.crt";
-  output_of("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=Tarnwell -keyout " + key_path +
-            " -out " + certificate_path + " 2>/dev/null");
-  const std::string certificate_der = output_of("openssl x509 -outform DER -in " + certificate_path);
-  const std::string key_der = output_of("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + key_path);
-  const Owned<CERT> cert{CERT_read(certificate_der.data(), std::ssize(certificate_der))};
-  const Owned<PKCS8_PRIV_KEY_INFO> info = decode_whole(bytes_of(key_der), d2i_PKCS8_PRIV_KEY_INFO);
-  const Owned<EVP_PKEY> record{info ? EVP_PKCS82PKEY(info.get()) : nullptr};
-  const Owned<PKEY> key{record ? PKEY_split_light(record.get()) : nullptr};
-  ASSERT_TRUE(cert && key);
-
-  const Owned<PFX> pfx{PFX_new()};
-  ASSERT_TRUE(PFX_set_password(pfx.get(), "secret", 0));
-  ASSERT_TRUE(PFX_add_CERT(pfx.get(), cert.get(), "tarnwell key", 1));
-  ASSERT_TRUE(PFX_add_PKEY(pfx.get(), key.get(), nullptr, "tarnwell key"))
-      << testing::PrintToString(take_errors());
-  const Owned<BUFFER> file{PFX_get(pfx.get())};
-  ASSERT_TRUE(file);
-  const std::string path = scratch.write("ours.p12", file->text());
+  const PeerPair pair = openssl_pair(scratch, "Tarnwell");
+  const std::string path = write_ours(scratch, "ours.p12", pair, "tarnwell key");
+  ASSERT_FALSE(path.empty());
 
   const std::string listed =
       output_of("keytool -list -storetype PKCS12 -keystore " + path + " -storepass secret 2>/dev/null");
   EXPECT_NE(listed.find("Your keystore contains 1 entry"), std::string::npos) << listed;
   EXPECT_NE(listed.find("tarnwell key, "), std::string::npos) << listed;
   EXPECT_NE(listed.find("PrivateKeyEntry"), std::string::npos) << listed;
-  EXPECT_EQ(certificate_by_keytool(path, "secret", "tarnwell key"), certificate_der);
+  EXPECT_EQ(certificate_by_keytool(path, "secret", "tarnwell key"), pair.certificate);
 
   // keytool opens the shrouded key to copy it into a store of its own, from which openssl takes it.
   const std::string copy = scratch / "copy.p12";
   output_of("keytool -importkeystore -noprompt -srcstoretype PKCS12 -srckeystore " + path +
             " -srcstorepass secret -deststoretype PKCS12 -destkeystore " + copy +
             " -deststorepass copied 2>/dev/null");
-  EXPECT_EQ(key_by_openssl(copy, "copied"), key_der);
-  EXPECT_EQ(certificate_by_keytool(copy, "copied", "tarnwell key"), certificate_der);
+  EXPECT_EQ(key_by_openssl(copy, "copied"), pair.key);
+  EXPECT_EQ(certificate_by_keytool(copy, "copied", "tarnwell key"), pair.certificate);
 
   EXPECT_THROW(
       output_of("keytool -list -storetype PKCS12 -keystore " + path + " -storepass Secret 2>/dev/null"),
       std::exception);
-  std::string altered{file->text()};
+  std::string altered = content_of(path);
   altered[altered.size() / 2] = static_cast<char>(altered[altered.size() / 2] ^ 0x10);
   EXPECT_THROW(output_of("keytool -list -storetype PKCS12 -keystore " +
                          scratch.write("altered.p12", altered) + " -storepass secret 2>/dev/null"),

@@ -6,9 +6,9 @@
 #include "frame/encoding/stream.h"
 #include "frame/object/registry.h"
 #include "gost/evp/standard_digests.h"
-#include "gost/key/pkcs8.h"
 #include "keystore/pse/key_record.h"
 #include "keystore/random/congruential.h"
+#include "messages/pkcs12/pfx_files.h"
 #include "support/codecs.h"
 #include "support/errors.h"
 #include "support/key_records.h"
@@ -25,48 +25,6 @@ class Pfx : public testing::Test {
 };
 using P12Context = Pfx;
 
-/// An RSA key and its self-signed certificate, made by the openssl command, in DER.
-struct PeerPair {
-  std::string certificate;                           ///< DER.
-  std::string key;                                   ///< PKCS #8 PrivateKeyInfo, DER.
-  std::string directory_key, directory_certificate;  ///< The same in PEM files.
-};
-
-PeerPair openssl_pair(const ScratchDirectory& scratch, const std::string& name) {
-  PeerPair pair;
-  pair.directory_key = scratch / (name + ".key");
-  pair.directory_certificate = scratch / (name + ".crt");
-  output_of("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=" + name + " -keyout " +
-            pair.directory_key + " -out " + pair.directory_certificate);
-  pair.certificate = output_of("openssl x509 -outform DER -in " + pair.directory_certificate);
-  pair.key = output_of("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + pair.directory_key);
-  return pair;
-}
-
-Owned<CERT> cert_of(const std::string& der) { return Owned<CERT>{CERT_read(der.data(), std::ssize(der))}; }
-
-Owned<PKEY> pkey_of(const std::string& der) {
-  const Owned<PKCS8_PRIV_KEY_INFO> info = decode_whole(bytes_of(der), d2i_PKCS8_PRIV_KEY_INFO);
-  const Owned<EVP_PKEY> key{info ? EVP_PKCS82PKEY(info.get()) : nullptr};
-  return Owned<PKEY>{key ? PKEY_split_light(key.get()) : nullptr};
-}
-
-Owned<PFX> read_pfx(const std::string& der, const char* password, PfxReadFlag flags = PfxReadFlag::none) {
-  return Owned<PFX>{PFX_read_ex(der.data(), std::ssize(der), password, 0, nullptr, flags)};
-}
-
-std::string text_of_buffer(const Owned<BUFFER>& buffer) {
-  return buffer ? std::string{buffer->text()} : "(none)";
-}
-
-std::string der_of_key(const PKEY& key) {
-  const Owned<PKCS8_PRIV_KEY_INFO> info{EVP_PKEY2PKCS8(key.key.get())};
-  Bytes der(i2d_PKCS8_PRIV_KEY_INFO(info.get(), nullptr));
-  uint8_t* out = der.data();
-  i2d_PKCS8_PRIV_KEY_INFO(info.get(), &out);
-  return std::string{text_of(der)};
-}
-
 TEST_F(Pfx, ReadsWhatOpensslExports) {
   const ScratchDirectory scratch;
   const PeerPair pair = openssl_pair(scratch, "Tarnwell");
@@ -82,14 +40,8 @@ TEST_F(Pfx, ReadsWhatOpensslExports) {
 
     const PFX_OBJ* certificate = sk_PFX_OBJ_value(pfx->items.get(), 0);
     const PFX_OBJ* key = sk_PFX_OBJ_value(pfx->items.get(), 1);
-    ASSERT_EQ(certificate->kind, PfxObjKind::certificate);
-    ASSERT_EQ(key->kind, PfxObjKind::key);
-    const auto& cert = std::get<Owned<CERT>>(certificate->object);
-    const auto& pkey = std::get<Owned<PKEY>>(key->object);
-    EXPECT_EQ(text_of_buffer(Owned<BUFFER>{CERT_get(cert.get(), Format::der)}), pair.certificate);
-    EXPECT_EQ(der_of_key(*pkey), pair.key);
-    EXPECT_EQ(pkey->type, Nid::rsa);
-    EXPECT_EQ(CERT_PKEY_is_pair(cert.get(), pkey.get()), 1);
+    ASSERT_NO_FATAL_FAILURE(expect_pair(*certificate, *key, pair.certificate, pair.key));
+    EXPECT_EQ(std::get<Owned<PKEY>>(key->object)->type, Nid::rsa);
     EXPECT_EQ(text_of_buffer(certificate->friendly_name), "store key");
     EXPECT_EQ(text_of_buffer(key->friendly_name), "store key");
     ASSERT_TRUE(certificate->local_key_id && key->local_key_id);
@@ -125,18 +77,8 @@ TEST_F(Pfx, RefusesAWrongPasswordAndAlteredBytes) {
 TEST_F(Pfx, IsReadByOpenssl) {
   const ScratchDirectory scratch;
   const PeerPair pair = openssl_pair(scratch, "Tarnwell");
-  const Owned<CERT> cert = cert_of(pair.certificate);
-  const Owned<PKEY> key = pkey_of(pair.key);
-  ASSERT_TRUE(cert && key);
-
-  const Owned<PFX> pfx{PFX_new()};
-  ASSERT_TRUE(PFX_set_password(pfx.get(), "secret", 0));
-  ASSERT_TRUE(PFX_add_CERT(pfx.get(), cert.get(), "Tarnwell key", 1));
-  ASSERT_TRUE(PFX_add_PKEY(pfx.get(), key.get(), nullptr, "Tarnwell key"))
-      << testing::PrintToString(take_errors());
-  const Owned<BUFFER> file{PFX_get(pfx.get())};
-  ASSERT_TRUE(file);
-  const std::string path = scratch.write("ours.pfx", file->text());
+  const std::string path = write_ours(scratch, "ours.pfx", pair, "Tarnwell key");
+  ASSERT_FALSE(path.empty());
 
   const std::string info =
       output_of("openssl pkcs12 -legacy -info -noout -passin pass:secret -in " + path + " 2>&1");
