@@ -78,11 +78,23 @@ bool plain_fields_only(const std::vector<FORM_ITEM>& fields) {
          std::ranges::find(fields, date_name, &FORM_ITEM::name);
 }
 
+/// Whether "SignDate=" holds a time as `FORM_sign` writes it: UTCTime's "YYMMDDhhmmssZ", or from 2050 on
+/// GeneralizedTime's "YYYYMMDDhhmmssZ" (RFC 5280, 4.1.2.5). Nothing else may follow the data into the digest.
+bool is_sign_date(std::string_view date) {
+  const auto digits = [&](size_t count) {
+    return date.size() == count + 1 && date.back() == 'Z' &&
+           std::ranges::all_of(date.substr(0, count), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(12) || (digits(14) && date.substr(0, 4) >= "2050");
+}
+
 bool plain_signature_holds(ByteView data, std::string_view text, const EVP_PKEY* key) {
   const std::optional<SignatureText> read = read_signature_text(text, fail_checking);
   if (!read) return false;
   if (read->version != 1 && read->version != 2) return fail_checking(FormReason::unknown_signature_version);
-  if (!plain_fields_only(read->fields)) return fail_checking(FormReason::signature_format_error);
+  if (!plain_fields_only(read->fields) || !is_sign_date(field_named(read->fields, date_name)->value)) {
+    return fail_checking(FormReason::signature_format_error);
+  }
 
   const std::optional<Bytes> der = decoded_value(bytes_of(field_named(read->fields, signature_name)->value));
   const Owned<FORM_SIGN> value = der ? decode_whole(ByteView{*der}, d2i_FORM_SIGN) : nullptr;
@@ -150,8 +162,9 @@ bool cms_signature_holds(ByteView data, std::string_view text, X509* certificate
   return true;
 }
 
-/// Version-4 data given unescaped, escaped afresh piece by piece with one of the safe sets; none when a
-/// piece has no '=', which no form sends.
+/// Version-4 data given unescaped, cut at every '&' to be escaped afresh piece by piece with one of the safe
+/// sets; none when a piece other than an empty one has no '=', which no form sends. Empty pieces stay, as the
+/// signer signed every byte of the escaped data.
 std::optional<std::vector<FORM_ITEM>> pieces_of(ByteView data) {
   const std::string_view text = text_of(data);
   std::vector<FORM_ITEM> pieces;
@@ -159,7 +172,10 @@ std::optional<std::vector<FORM_ITEM>> pieces_of(ByteView data) {
     const size_t end = std::min(text.find('&', start), text.size());
     const std::string_view piece = text.substr(start, end - start);
     start = end + 1;
-    if (piece.empty()) continue;
+    if (piece.empty()) {
+      pieces.emplace_back();
+      continue;
+    }
     const size_t equals = piece.find('=');
     if (equals == piece.npos) return std::nullopt;
     pieces.push_back({std::string{piece.substr(0, equals + 1)}, std::string{piece.substr(equals + 1)}});

@@ -35,7 +35,8 @@ int FORM_get_version(const char* text);
 /// text: versions 1 and 2 with `key`, versions 3-5 with `certificate`. The version found goes to `*version`.
 /// Versions 1 and 5 are unescaped first, version 5 not with `FormFlag::unescaped_data`. Version 4 with that
 /// flag is escaped afresh, each 'name=value' piece with the safe characters "@*_-.", then "*_-.", then "_-.",
-/// until one verifies; a non-empty piece without '=' fails it.
+/// until one verifies; a non-empty piece without '=' fails it, and empty pieces stay, so that every byte is
+/// verified.
 ///
 /// `FormStatus::ok`, or `FormStatus::signature_failure`, also at once for null data, text, key or version
 /// output. On success `*verified`, when `verified` is given and `*verified` is null, receives the data that
@@ -57,8 +58,9 @@ int FORM_verify_by_request(const char* data, int length, const char* text, const
 
 /// The check of versions 1 and 2 over `length` bytes of the data as they are, or the zero-terminated data for
 /// a length of 0. The text must hold exactly "SignVersion=" (1 or 2) and "SignDate=", in that order, and
-/// "Signature=": the digest runs over the data and the fields with nothing between them, so any other field
-/// could carry the end of the data.
+/// "Signature=", and the date must be a time as `FORM_sign` writes it ("YYMMDDhhmmssZ", from 2050 on
+/// "YYYYMMDDhhmmssZ"): the digest runs over the data and the fields with nothing between them, so any other
+/// field, or other text in the date, could carry the end of the data.
 /// The FORM_SIGN of "Signature=" must be good over the data, then "SignVersion=" and "SignDate=", each as
 /// name then value, under the key. `FormStatus::ok` or `FormStatus::signature_failure`.
 int FORM_verify_signature(const char* data, int length, const char* text, const EVP_PKEY* key);

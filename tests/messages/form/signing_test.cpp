@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "frame/asn1/item.h"
+#include "frame/asn1/string.h"
 #include "frame/base/memory.h"
 #include "frame/encoding/stream.h"
 #include "frame/object/registry.h"
@@ -208,6 +209,24 @@ TEST_F(FormSigning, MovedFieldBordersAndUnsignedPiecesFail) {
   const std::string one = signed_text(gost, "a=100&b=2", 1);
   const std::string two = signed_text(gost, "a=100&b=2", 2);
   const std::string four = signed_text(tc26, "a=1&b=2", 4);
+  const std::string four_with_gap = signed_text(tc26, "a=1&&b=2", 4);
+  // A version-1 text for "a=1" with any date, its signature made by `openssl dgst` over the digested text.
+  const Party& rsa = parties->at("rsa");
+  const std::string model = signed_text(rsa, "a=1", 1);
+  const std::optional<Bytes> model_der =
+      decoded_value(bytes_of(model.substr(model.find("&Signature=") + 11)));
+  ASSERT_TRUE(model_der);
+  const auto dated = [&](const std::string& date) {
+    const std::string signature =
+        output_of("openssl dgst -md5 -sign " + *directory / "rsa.key", "a=1SignVersion=1SignDate=" + date);
+    const Owned<FORM_SIGN> value = decode_whole(ByteView{*model_der}, d2i_FORM_SIGN);
+    set_asn1_string(*value->signature, V_ASN1_BIT_STRING, bytes_of(signature));
+    value->signature->flags = ASN1_STRING_FLAG_BITS_LEFT;
+    Bytes der(i2d_FORM_SIGN(value.get(), nullptr));
+    uint8_t* out = der.data();
+    i2d_FORM_SIGN(value.get(), &out);
+    return "SignVersion=1&SignDate=" + date + "&Signature=" + encoded_value(der);
+  };
   struct Case {
     const Party* party;
     std::string data;
@@ -222,7 +241,19 @@ TEST_F(FormSigning, MovedFieldBordersAndUnsignedPiecesFail) {
       {&gost, "a=100&b=2", two, FormFlag::none, ok},
       {&gost, "a=100&", "b=2&" + two, FormFlag::none, failure},
       {&tc26, "a=1&b=2", four, FormFlag::unescaped_data, ok},
-      {&tc26, "a=1&b=2&&", four, FormFlag::unescaped_data, ok},
+      // Only a time as the signer writes it may follow the data: other text could carry its end.
+      {&rsa, "a=1", dated("260101120000Z"), FormFlag::none, ok},
+      {&rsa, "a=1", dated("20500101120000Z"), FormFlag::none, ok},
+      {&rsa, "a=1", dated("20260101120000Z"), FormFlag::none, failure},
+      {&rsa, "a=1", dated("2601011200Z"), FormFlag::none, failure},
+      {&rsa, "a=1", dated("26010112000Z0"), FormFlag::none, failure},
+      {&rsa, "a=1", dated("yesterday"), FormFlag::none, failure},
+      {&rsa, "a=1", dated(""), FormFlag::none, failure},
+      // Version 4 signs every byte of the escaped data, empty pieces too.
+      {&tc26, "a=1&b=2&&", four, FormFlag::unescaped_data, failure},
+      {&tc26, "a=1&&b=2", four, FormFlag::unescaped_data, failure},
+      {&tc26, "a=1&&b=2", four_with_gap, FormFlag::unescaped_data, ok},
+      {&tc26, "a=1&b=2", four_with_gap, FormFlag::unescaped_data, failure},
       {&tc26, "a=1&b=2&junk", four, FormFlag::unescaped_data, failure},
       {&tc26, std::string{"a=1&b=2\0junk", 12}, four, FormFlag::unescaped_data, failure},
   };
