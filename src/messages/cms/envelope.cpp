@@ -31,8 +31,7 @@ bool is_agreement_key(Nid type) { return type == Nid::dsa || type == Nid::ecr341
 /// RFC 4490, 5.1: a GOST recipient reads the content under GOST 28147-89; ours gets the paramSet-Z S-box of
 /// 413 (RFC 7836), which carries the CryptoPro cipher's identifier, so that every peer reads it.
 bool is_gost_transport_key(Nid type) {
-  return type == Nid::gost3410_2001 || type == Nid::gost3410_94 || type == Nid::gost3410_2012_256 ||
-         type == Nid::gost3410_2012_512;
+  return type == Nid::gost3410_2001 || type == Nid::gost3410_2012_256 || type == Nid::gost3410_2012_512;
 }
 
 /// Wipes what an opening left behind: neither its content nor an earlier one may pass for what it opened.

@@ -244,7 +244,7 @@ int PKCS7_set_cipher(PKCS7* record, const EVP_CIPHER* cipher) {
 }
 
 int PKCS7_set_encrypted_key(PKCS7* record, const uint8_t* key, int length) {
-  const Failure fail{Lib::pkcs7, Pkcs7Function::PKCS7_set_cipher};
+  const Failure fail{Lib::pkcs7, Pkcs7Function::CMS_set_type};
   if (key == nullptr || length < 0) return fail(Reason::null_parameter);
   PKCS7_ENCRYPT* encrypted = PKCS7_get0_encrypted(record);
   if (encrypted == nullptr) return fail(Pkcs7Reason::wrong_content_type);

@@ -28,6 +28,7 @@ int PKCS7_set_cipher(PKCS7* record, const EVP_CIPHER* cipher);
 
 /// The symmetric key of an encryptedData, building or opening: a copy replaces the one before, which is
 /// wiped. A key shorter than the cipher's is padded with zeros, a longer one cut (the first bytes count).
+/// Its entries name `CMS_set_type`, as those of the other content setters do.
 int PKCS7_set_encrypted_key(PKCS7* record, const uint8_t* key, int length);
 
 /// Names the certificate's subject as the recipient, by issuer and serial, and keeps a reference to the

@@ -190,6 +190,10 @@ TEST(EncryptedData, IsOpenedOnlyAsItself) {
   EXPECT_EQ(take_errors(), (Errors{{33, 135, 33}, {33, 135, 33}}));
   EXPECT_EQ(CMS_encrypted_set_key(cms.get(), from_hex(des_key).data(), 24), 0);
   EXPECT_EQ(take_errors(), (Errors{{33, 127, 12}, {33, 144, 33}}));
+  const Owned<CMS> encrypted{CMS_new()};
+  ASSERT_EQ(CMS_set_type(encrypted.get(), Nid::pkcs7_encrypted, CmsFlag::none), 1);
+  EXPECT_EQ(CMS_encrypted_set_key(encrypted.get(), nullptr, 24), 0);
+  EXPECT_EQ(take_errors(), (Errors{{33, 127, 35}, {33, 144, 33}}));
   // A building object is no message to open.
   EXPECT_EQ(CMS_verify_digested(digested.get()), 0);
   EXPECT_EQ(take_errors(), (Errors{{33, 134, 12}, {33, 134, 33}}));
