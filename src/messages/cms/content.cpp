@@ -113,15 +113,20 @@ BUFFER* CMS_get_content(const CMS* cms) {
 BUFFER* CMS_get(CMS* cms, Format format) {
   const Failure fail{Lib::pkcs7, Pkcs7Function::CMS_get};
   if (cms == nullptr || !cms->message) return fail(Reason::internal_error);
-  const Der der = der_of(i2d_PKCS7, cms->message.get());
-  if (der.empty()) return fail(Reason::out_of_memory);
-  if (format != Format::pem) return make_buffer(der).release();
+  // Written straight into the buffer given out, so that a large message is written once.
+  const LibcryptoErrorScope scope;
+  const int length = i2d_PKCS7(cms->message.get(), nullptr);
+  if (length <= 0) return fail(Reason::out_of_memory);
+  Owned<BUFFER> der = make_buffer(static_cast<size_t>(length));
+  uint8_t* out = der->data;
+  if (i2d_PKCS7(cms->message.get(), &out) != length) return fail(Reason::out_of_memory);
+  if (format != Format::pem) return der.release();
   if (!has(cms->flags, CmsFlag::one_line_pem)) {
-    Owned<BUFFER> pem = armoured(der, pem_label::pkcs7);
+    Owned<BUFFER> pem = armoured(der->bytes(), pem_label::pkcs7);
     if (!pem) return fail(Lib::pem);
     return pem.release();
   }
-  Owned<BUFFER> pem = armoured(der, pem_label::certificate);
+  Owned<BUFFER> pem = armoured(der->bytes(), pem_label::certificate);
   if (!pem) return fail(Lib::pem);
   return BUFFER_pem2oneline(pem.release());
 }

@@ -277,11 +277,17 @@ std::optional<ContentWriting> content_writing(const PKCS7& record) {
 
 }  // namespace
 
-LentInput::LentInput(std::shared_ptr<const BUFFER> input) noexcept : input_{std::move(input)} {
-  lent = &input_;
+Owned<ASN1_OCTET_STRING> PKCS7_borrowed_string(PKCS7& record, std::shared_ptr<const BUFFER> lender,
+                                               ByteView bytes) {
+  if (bytes.empty() || (record.lender && record.lender != lender)) return string_of(bytes);
+  record.lender = std::move(lender);
+  return borrowed(bytes);
 }
 
-LentInput::~LentInput() { lent = nullptr; }
+LentInput::LentInput(std::shared_ptr<const BUFFER> input) noexcept
+    : input_{std::move(input)}, earlier_{std::exchange(lent, &input_)} {}
+
+LentInput::~LentInput() { lent = earlier_; }
 
 PKCS7* PKCS7_new() {
   Owned<PKCS7> record{new PKCS7};
@@ -292,7 +298,9 @@ PKCS7* PKCS7_new() {
 void PKCS7_free(PKCS7* record) { drop_reference(record); }
 
 void PKCS7_content_free(PKCS7* record) {
-  if (record != nullptr) record->content = std::monostate{};
+  if (record == nullptr) return;
+  record->content = std::monostate{};
+  record->lender.reset();
 }
 
 PKCS7* d2i_PKCS7(PKCS7** slot, const uint8_t** in, long length) {
@@ -473,6 +481,7 @@ int PKCS7_set_type(PKCS7* record, Nid type) {
   record->type = std::move(object);
   record->second_type.reset();
   record->content = std::move(content);
+  record->lender.reset();
   record->detached = 0;
   return 1;
 }

@@ -10,8 +10,11 @@
 // STRING of content or of encrypted content borrows its bytes where they lie, and the record keeps a share
 // of the input; otherwise, and for a constructed string, it becomes one copy of its bytes, which the record
 // owns. Either way the later streams read it as it lies (`PKCS7_content_bytes`) and make no copy of their
-// own. A failure frees what the call made, leaves the caller's record as it was, pushes (Lib::asn1,
-// d2i_PKCS7, the reason) and returns null. ContentInfos nest at most 32 deep.
+// own. A borrowed string is marked ASN1_STRING_FLAG_NDEF, so that libcrypto frees no data of it; but
+// `ASN1_STRING_set` would resize it and `ASN1_STRING_dup` copy the mark: a content string, and an
+// encryptedContent, is replaced whole or read through its bytes, never set or duplicated. A failure frees
+// what the call made, leaves the caller's record as it was, pushes (Lib::asn1, d2i_PKCS7, the reason) and
+// returns null. ContentInfos nest at most 32 deep.
 //
 // `i2d_PKCS7` writes BER with indefinite lengths, except the DER that the flags ask for (see there); it
 // returns the length, 0 for null and for a record that cannot be written, and writes at `*out` and moves
@@ -85,8 +88,8 @@ struct PKCS7 {
   std::shared_ptr<const BUFFER> lender;  ///< The input whose bytes the content borrows, or null.
 };
 
-/// Lends `input` to the calls of `d2i_PKCS7` on this thread for as long as it lives (one at a time). The
-/// input must not change while a record holds a share of it.
+/// Lends `input` to the calls of `d2i_PKCS7` on this thread for as long as it lives, in place of an input
+/// lent before. The input must not change while a record holds a share of it.
 class LentInput {
  public:
   explicit LentInput(std::shared_ptr<const BUFFER> input) noexcept;
@@ -96,7 +99,13 @@ class LentInput {
 
  private:
   std::shared_ptr<const BUFFER> input_;
+  const std::shared_ptr<const BUFFER>* earlier_;
 };
+
+/// A string of `bytes`, which lie in `lender`, borrowed as `d2i_PKCS7` borrows from a lent input: the record
+/// keeps a share of `lender`. A copy when the record already borrows from another input.
+Owned<ASN1_OCTET_STRING> PKCS7_borrowed_string(PKCS7& record, std::shared_ptr<const BUFFER> lender,
+                                               ByteView bytes);
 
 /// Type undefined, no content, not detached, one holder, flags `signed_content_version_2`. Throws
 /// `std::bad_alloc` when memory runs out.

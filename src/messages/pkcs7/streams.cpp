@@ -303,6 +303,17 @@ std::optional<Owned<ASN1_OCTET_STRING>*> content_string(PKCS7& inner) {
   return nullptr;
 }
 
+/// What the memory sink holds, as the string of `record`'s content. The written bytes alone are borrowed from
+/// the sink, so that a large content is not held twice; held and written bytes together are copied. The held
+/// bytes may be those of the string replaced: the new one is made first.
+Owned<ASN1_OCTET_STRING> string_of_sink(const MemoryStream& memory, PKCS7& record) {
+  if (memory.held().empty()) return PKCS7_borrowed_string(record, memory.written_buffer(), memory.written());
+  Owned<ASN1_OCTET_STRING> string{allocated(::ASN1_OCTET_STRING_new())};
+  if (::ASN1_STRING_set(string.get(), nullptr, static_cast<int>(memory.size())) != 1) return nullptr;
+  std::ranges::copy(memory.written(), std::ranges::copy(memory.held(), string->data).out);
+  return string;
+}
+
 /// The content enciphered goes into the encryptedContent once the cipher has added its last block; the
 /// signers of a signedAndEnvelopedData sign what went in (RFC 2315, 11.1).
 int finish_encrypted(PKCS7& record, PKCS7_ENC_CONTENT& content, Stream* chain, const Failure& fail) {
@@ -316,11 +327,8 @@ int finish_encrypted(PKCS7& record, PKCS7_ENC_CONTENT& content, Stream* chain, c
   if (!cipher->finish()) return fail(Lib::evp);
   const MemoryStream* memory = find_in_chain<MemoryStream>(chain);
   if (memory == nullptr) return fail(Pkcs7Reason::unable_to_find_mem_bio);
-  Owned<ASN1_OCTET_STRING> encrypted{allocated(::ASN1_OCTET_STRING_new())};
-  if (::ASN1_STRING_set(encrypted.get(), nullptr, static_cast<int>(memory->size())) != 1) {
-    return fail(Reason::out_of_memory);
-  }
-  std::ranges::copy(memory->written(), std::ranges::copy(memory->held(), encrypted->data).out);
+  Owned<ASN1_OCTET_STRING> encrypted = string_of_sink(*memory, record);
+  if (!encrypted) return fail(Reason::out_of_memory);
   ::ASN1_OCTET_STRING_free(std::exchange(content.enc_data, encrypted.release()));
   return 1;
 }
@@ -355,12 +363,8 @@ int PKCS7_dataFinal(PKCS7* record, Stream* chain) {
   if (record->detached == 0 && string && *string != nullptr) {
     const MemoryStream* memory = find_in_chain<MemoryStream>(chain);
     if (memory == nullptr) return fail(Pkcs7Reason::unable_to_find_mem_bio);
-    // The held bytes may be those of the string replaced: the new one is made first.
-    Owned<ASN1_OCTET_STRING> content{allocated(::ASN1_OCTET_STRING_new())};
-    if (::ASN1_STRING_set(content.get(), nullptr, static_cast<int>(memory->size())) != 1) {
-      return fail(Reason::out_of_memory);
-    }
-    std::ranges::copy(memory->written(), std::ranges::copy(memory->held(), content->data).out);
+    Owned<ASN1_OCTET_STRING> content = string_of_sink(*memory, *inner);
+    if (!content) return fail(Reason::out_of_memory);
     **string = std::move(content);
   }
 

@@ -29,7 +29,8 @@ void Stream::push(std::unique_ptr<Stream> tail) {
 void Stream::push_borrowed(Stream& tail) { last().next_ = &tail; }
 
 bool MemoryStream::write(ByteView data) {
-  written_.insert(written_.end(), data.begin(), data.end());
+  if (written_.use_count() > 1) written_ = std::make_shared<BUFFER>(written_->bytes());
+  written_->append(data);
   return true;
 }
 
@@ -37,7 +38,7 @@ long MemoryStream::read(MutableByteView into) {
   size_t count = 0;
   while (count < into.size() && read_ < size()) {
     const ByteView part =
-        read_ < held_.size() ? held_.subspan(read_) : ByteView{written_}.subspan(read_ - held_.size());
+        read_ < held_.size() ? held_.subspan(read_) : written().subspan(read_ - held_.size());
     const size_t taken = std::min(part.size(), into.size() - count);
     std::copy_n(part.begin(), taken, into.begin() + count);
     count += taken;

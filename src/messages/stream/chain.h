@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "frame/base/buffer.h"
 #include "frame/base/bytes.h"
 #include "gost/evp/digest.h"
 
@@ -61,12 +62,15 @@ class MemoryStream final : public Stream {
 
   /// All its bytes, read or not: those held, then those written.
   ByteView held() const noexcept { return held_; }
-  ByteView written() const noexcept { return written_; }
-  size_t size() const noexcept { return held_.size() + written_.size(); }
+  ByteView written() const noexcept { return written_->bytes(); }
+  size_t size() const noexcept { return held_.size() + written().size(); }
+  /// The buffer of the written bytes, for a record to borrow them; a later write goes into a copy.
+  std::shared_ptr<const BUFFER> written_buffer() const noexcept { return written_; }
 
  private:
   ByteView held_;
-  Bytes written_;    ///< Grows geometrically.
+  /// Grows geometrically, and by moving pages once large.
+  std::shared_ptr<BUFFER> written_ = std::make_shared<BUFFER>();
   size_t read_ = 0;  ///< Of `held_` and then of `written_`.
 };
 

@@ -149,6 +149,16 @@ TEST(Pkcs7Streams, DetachedContentComesFromTheCallersStreamAlone) {
   EXPECT_EQ(find_in_chain<MemoryStream>(sink.get()), nullptr);
 }
 
+TEST(Pkcs7Streams, TheSinkLendsWhatItHoldsAndWritesLaterIntoACopy) {
+  MemoryStream sink;
+  ASSERT_TRUE(sink.write(bytes_of(std::string_view{"abc"})));
+  const std::shared_ptr<const BUFFER> lent = sink.written_buffer();
+  const std::string more(1 << 21, 'x');
+  ASSERT_TRUE(sink.write(bytes_of(more)));
+  EXPECT_EQ(lent->text(), "abc");
+  EXPECT_EQ(text_of(sink.written()), "abc" + more);
+}
+
 TEST(Pkcs7Streams, ChainsAreMadeOnlyForTheTypesThatCarryAContentStream) {
   // Certificates only: no digest algorithm, and the content source alone is the chain.
   const Owned<PKCS7> no_digests =
