@@ -61,6 +61,11 @@ void BUFFER::reserve(size_t size) {
   room = page_multiple(room);
   if (is_mapped(room_)) {
     void* moved = ::mremap(data, room_, room, MREMAP_MAYMOVE);
+    // Where twice the room does not fit the address space (i386), the room asked for may.
+    if (moved == MAP_FAILED && room > page_multiple(size)) {
+      room = page_multiple(size);
+      moved = ::mremap(data, room_, room, MREMAP_MAYMOVE);
+    }
     if (moved == MAP_FAILED) throw std::bad_alloc{};
     data = static_cast<uint8_t*>(moved);
     room_ = room;
