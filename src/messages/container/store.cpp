@@ -80,8 +80,8 @@ const PFX_OBJ* find_item(const PFX& file, PfxObjKind kind, const BUFFER& name) {
   return nullptr;
 }
 
-/// `pfx_get_cert_by_name`: the first certificate whose friendly name has the same bytes.
-const PFX_OBJ* certificate_named(const PFX& file, const BUFFER& name) {
+/// The first certificate whose friendly name has the same bytes.
+const PFX_OBJ* pfx_get_cert_by_name(const PFX& file, const BUFFER& name) {
   for (const PFX_OBJ* item : *file.items) {
     if (item->kind == PfxObjKind::certificate && item->friendly_name &&
         std::ranges::equal(item->friendly_name->bytes(), name.bytes())) {
@@ -112,7 +112,7 @@ std::optional<Owned<Stack<BUFFER>>> container_names(const KVCP_STORE& store) {
     if (item->kind != PfxObjKind::key && item->kind != PfxObjKind::encrypted_key) continue;
     if (!item->friendly_name) continue;
     if (!has(store.flags, KvcpFlag::every_key)) {
-      const PFX_OBJ* certificate = certificate_named(*store.file, *item->friendly_name);
+      const PFX_OBJ* certificate = pfx_get_cert_by_name(*store.file, *item->friendly_name);
       if (certificate == nullptr || !certificate->local_key_id || !item->local_key_id) continue;
       if (!same_bytes(certificate->local_key_id, item->local_key_id)) return std::nullopt;
     }
