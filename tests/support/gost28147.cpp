@@ -73,4 +73,11 @@ Bytes run_in_pieces(const GOSTE& context, ByteView input, TestRandom& random) {
   return finish(*current, output);
 }
 
+std::string meshed_content() {
+  std::string text;
+  for (int line = 0; text.size() < 3000; ++line)
+    text += "Line " + std::to_string(line) + " of the envelope.\n";
+  return text.substr(0, 2999);
+}
+
 }  // namespace tarnwell

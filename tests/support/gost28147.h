@@ -22,4 +22,7 @@ Bytes run_whole(GOSTE context, ByteView input);
 /// random, and going on with a clone after the third. `input` must be longer than 2048 bytes.
 Bytes run_in_pieces(const GOSTE& context, ByteView input, TestRandom& random);
 
+/// Text past 1024 bytes, so that GOST 28147-89 meshes its key (RFC 4357, 2.3.2), and no multiple of a block.
+std::string meshed_content();
+
 }  // namespace tarnwell

@@ -18,6 +18,7 @@
 #include "messages/pkcs7/envelope.h"
 #include "messages/pkcs7/streams.h"
 #include "support/errors.h"
+#include "support/gost28147.h"
 #include "support/hex.h"
 #include "support/key_records.h"
 #include "support/known_answers.h"
@@ -27,15 +28,7 @@
 namespace tarnwell {
 namespace {
 
-/// Past 1024 bytes, so that GOST 28147-89 meshes its key (RFC 4357, 2.3.2), and no multiple of a block.
-std::string long_content() {
-  std::string text;
-  for (int line = 0; text.size() < 3000; ++line)
-    text += "Line " + std::to_string(line) + " of the envelope.\n";
-  return text.substr(0, 2999);
-}
-
-const std::string content = long_content();
+const std::string content = meshed_content();
 
 /// RFC 4490's samples and those beside them all carry "sample text" and a line feed.
 const std::string sample_content = "sample text\n";

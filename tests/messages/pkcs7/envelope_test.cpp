@@ -23,15 +23,7 @@
 namespace tarnwell {
 namespace {
 
-/// Past 1024 bytes, so that GOST 28147-89 meshes its key (RFC 4357, 2.3.2), and no multiple of a block.
-std::string long_content() {
-  std::string text;
-  for (int line = 0; text.size() < 3000; ++line)
-    text += "Line " + std::to_string(line) + " of the envelope.\n";
-  return text.substr(0, 2999);
-}
-
-const std::string content = long_content();
+const std::string content = meshed_content();
 
 /// One recipient: our key, and the engine's certificate for it.
 struct Recipient {
