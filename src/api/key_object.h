@@ -1,0 +1,60 @@
+// What the key-object families of the TARN interface (key pairs, private keys, public keys) share with each
+// other and with signing and key agreement: the parameter-set ids, the four encodings, the raw readers and
+// the tests for a private or public part. The key object is the PKEY_CTX of keystore/key/context.h.
+//
+// Byte order: raw public keys (encoding 2) are 04, X, Y with big-endian coordinates, and the raw private key
+// (encoding 1) is the PSE-protected value big-endian in the byte length of p, then its MAC big-endian.
+#pragma once
+
+#include <initializer_list>
+
+#include "api/tarn.h"
+#include "frame/error/failure.h"
+#include "frame/object/nid.h"
+#include "keystore/key/context.h"
+#include "keystore/key/summary.h"
+
+namespace tarnwell {
+
+/// The curve of a `TarnParameterSet`, and the key type it makes with GOST R 34.10-2001 and with 2012. An id
+/// that a mapping does not know gives `Nid::undef` and last error 13.
+Nid ECGOST_get_params_nid(int parameter_set);
+Nid ECGOST_get_alg_nid(int parameter_set);
+Nid ECGOST_2012_get_alg_nid(int parameter_set);
+
+/// The `TarnSignAlgorithm` of a key type, or -1.
+int TARN_nid2alg(Nid type);
+/// The `TarnParameterSet` of a key: -1 for null, without an entry; -1 and last error 12 for a key that has
+/// none. Every key of type `Nid::ecr3410` reports 11.
+int TARN_nid2params(const EVP_PKEY* key);
+
+/// Whether the key object keeps its key on a token (`PKEY_CTX_pkcs11_method`).
+bool is_token_key(const PKEY_CTX* key);
+
+/// 1 when the object holds a key with a private part (a GOST R 34.10-2001 or 2012 key on a token always does)
+/// or a public part; 0 for a null object or no key, and with last error 9 for another key type.
+int PKEY_CTX_is_private_key(PKEY_CTX* key);
+int PKEY_CTX_is_public_key(PKEY_CTX* key);
+
+/// A `TarnKeyEncoding` of the object's key, or null with entries under code 170 (an unknown number: last
+/// error 20).
+BUFFER* PKEY_CTX_get_encoded(PKEY_CTX* key, int encoding);
+
+/// The kinds of raw key that the readers take: encodings 1 and 2.
+enum class RawKind : int { private_key = 1, public_key = 2 };
+
+/// A key holder read from encoding 1 (bound to `pse`) or 2 (a point on the curve) of a key of `algorithm` on
+/// the parameter set; null with entries under code 171.
+PKEY* ECGOST_read_raw(const BUFFER* bytes, PSE* pse, int algorithm, int parameter_set, int kind);
+/// The same for GOST R 34.10-94 keys (code 172): 36 bytes of encoding 1, or y big-endian in 128.
+PKEY* R3410_read_raw(const BUFFER* bytes, PSE* pse, int parameter_set, int kind);
+
+/// What an operation needs of a key.
+enum class KeyPart { public_value, private_value };
+
+/// The key that the object holds at this moment, with a reference of the caller's, for an operation that
+/// uses it at once: it must be present, of one of `types` and hold `part` (a key on a token holds its private
+/// part). Otherwise null, with the entry (`fail`, illegal_state) and last error 91.
+Shared<PKEY> key_in_use(PKEY_CTX* key, std::initializer_list<Nid> types, KeyPart part, const Failure& fail);
+
+}  // namespace tarnwell
