@@ -1,0 +1,85 @@
+#include <gcrypt.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "api/tarn.h"
+#include "support/errors.h"
+#include "support/random.h"
+
+namespace tarnwell {
+namespace {
+
+struct Release {
+  void operator()(TARN_CIPHER* cipher) const { TARN_CipherFree(cipher); }
+  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
+};
+
+Bytes libgcrypt_encrypt(int mode, const std::string& sbox_oid, ByteView key, ByteView iv, Bytes data) {
+  gcry_cipher_hd_t cipher = nullptr;
+  gcry_check_version(nullptr);
+  EXPECT_EQ(gcry_cipher_open(&cipher, GCRY_CIPHER_GOST28147, mode, 0), 0U);
+  EXPECT_EQ(gcry_cipher_setkey(cipher, key.data(), key.size()), 0U);
+  EXPECT_EQ(gcry_cipher_ctl(cipher, GCRYCTL_SET_SBOX, const_cast<char*>(sbox_oid.c_str()), 0), 0U);
+  if (mode == GCRY_CIPHER_MODE_CBC) {
+    EXPECT_EQ(gcry_cipher_setiv(cipher, iv.data(), iv.size()), 0U);
+  }
+  EXPECT_EQ(gcry_cipher_encrypt(cipher, data.data(), data.size(), nullptr, 0), 0U);
+  gcry_cipher_close(cipher);
+  return data;
+}
+
+/// Through an object, in ragged pieces of whole blocks, in place.
+Bytes tarn_cipher(int mode, int sbox, int meshing, int direction, ByteView key, ByteView iv, Bytes data,
+                  TestRandom& random) {
+  const std::unique_ptr<TARN_CIPHER, Release> cipher{TARN_CipherNew(TARN_CIPHER_GOST28147_89, mode)};
+  const std::unique_ptr<TARN_SECRET_KEY, Release> secret{TARN_SECRET_KEY_init(key.data(), std::ssize(key))};
+  EXPECT_EQ(TARN_CipherCtrl(cipher.get(), TARN_CIPHER_SET_SBOX, sbox), sbox);
+  EXPECT_EQ(TARN_CipherCtrl(cipher.get(), TARN_CIPHER_SET_KEY_MESHING, meshing), meshing);
+  // ECB takes no IV.
+  EXPECT_EQ(
+      TARN_CipherInit(cipher.get(), secret.get(), mode == TARN_MODE_CBC ? iv.data() : nullptr, direction), 1);
+  for (const auto [offset, length] : random.split(data.size(), 8)) {
+    int written = 0;
+    EXPECT_EQ(TARN_CipherUpdate(cipher.get(), nullptr, &written, &data[offset], static_cast<int>(length)), 1);
+    EXPECT_EQ(written, static_cast<int>(length));
+  }
+  return data;
+}
+
+// Without meshing, ECB and CBC are those of RFC 5830, which libgcrypt implements; with it, only the first
+// kilobyte is.
+TEST(CipherPeer, EcbAndCbcAgreeWithLibgcryptUntilTheKeyMeshes) {
+  const struct {
+    int sbox;
+    std::string oid;
+  } sboxes[] = {{TARN_SBOX_CRYPTOPRO_A, "1.2.643.2.2.31.1"}, {TARN_SBOX_TC26_B, "1.2.643.7.1.2.5.1.1"}};
+  TestRandom random;
+  for (const auto& [sbox, oid] : sboxes) {
+    for (const auto& [mode, libgcrypt_mode] :
+         {std::pair{TARN_MODE_ECB, GCRY_CIPHER_MODE_ECB}, {TARN_MODE_CBC, GCRY_CIPHER_MODE_CBC}}) {
+      SCOPED_TRACE(std::to_string(sbox) + ", mode " + std::to_string(mode));
+      const Bytes key = random.bytes(32);
+      const Bytes iv = random.bytes(8);
+      const Bytes plaintext = random.bytes(3000);
+      const Bytes ciphertext = libgcrypt_encrypt(libgcrypt_mode, oid, key, iv, plaintext);
+      EXPECT_EQ(tarn_cipher(mode, sbox, TARN_KEY_MESHING_NONE, TARN_ENCRYPT, key, iv, plaintext, random),
+                ciphertext);
+      EXPECT_EQ(tarn_cipher(mode, sbox, TARN_KEY_MESHING_NONE, TARN_DECRYPT, key, iv, ciphertext, random),
+                plaintext);
+
+      // RFC 4357 meshing, on by default, changes the key after the first 1024 bytes.
+      const Bytes meshed =
+          tarn_cipher(mode, sbox, TARN_KEY_MESHING_CRYPTOPRO, TARN_ENCRYPT, key, iv, plaintext, random);
+      EXPECT_TRUE(std::equal(meshed.begin(), meshed.begin() + 1024, ciphertext.begin()));
+      for (std::ptrdiff_t at = 1024; at < std::ssize(meshed); at += 8) {
+        ASSERT_FALSE(std::equal(meshed.begin() + at, meshed.begin() + at + 8, ciphertext.begin() + at)) << at;
+      }
+    }
+  }
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
+}  // namespace
+}  // namespace tarnwell
