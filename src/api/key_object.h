@@ -7,6 +7,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 
 #include "api/tarn.h"
 #include "frame/error/failure.h"
@@ -49,12 +50,38 @@ PKEY* ECGOST_read_raw(const BUFFER* bytes, PSE* pse, int algorithm, int paramete
 /// The same for GOST R 34.10-94 keys (code 172): 36 bytes of encoding 1, or y big-endian in 128.
 PKEY* R3410_read_raw(const BUFFER* bytes, PSE* pse, int parameter_set, int kind);
 
-/// What an operation needs of a key.
-enum class KeyPart { public_value, private_value };
+/// What an operation needs of a key: `none` only the key itself.
+enum class KeyPart { public_value, private_value, none };
 
 /// The key that the object holds at this moment, with a reference of the caller's, for an operation that
 /// uses it at once: it must be present, of one of `types` and hold `part` (a key on a token holds its private
 /// part). Otherwise null, with the entry (`fail`, illegal_state) and last error 91.
 Shared<PKEY> key_in_use(PKEY_CTX* key, std::initializer_list<Nid> types, KeyPart part, const Failure& fail);
+
+// What the three key-object families share among themselves.
+
+/// The key types of GOST R 34.10-2001 and 2012, which `TARN_nid2alg` knows; then all GOST types, with those
+/// of GOST R 34.10-94.
+inline constexpr std::initializer_list<Nid> elliptic_key_types{
+    Nid::ecr3410, Nid::gost3410_2001, Nid::gost3410_2012_256, Nid::gost3410_2012_512};
+inline constexpr std::initializer_list<Nid> gost_key_types{
+    Nid::r3410,         Nid::gost3410_94,       Nid::ecr3410,
+    Nid::gost3410_2001, Nid::gost3410_2012_256, Nid::gost3410_2012_512};
+
+/// A new key object holding the same key, with the PSE of `key` when `with_pse` is set and no path or
+/// password; null with the entry (`fail`, internal_error).
+PKEY_CTX* share_key(PKEY_CTX& key, bool with_pse, const Failure& fail);
+
+/// The encoded key when one is set, else the whole local file at the path; nothing when there is neither,
+/// and null with the entry (`fail`, internal_error) when the file cannot be read.
+std::optional<Owned<BUFFER>> source_of(PKEY_CTX& key, const Failure& fail);
+
+/// The object's key becomes `pkey`; the one it held is dropped.
+void replace_key(PKEY_CTX& key, Shared<PKEY> pkey);
+
+/// Writes the encoding whole to the object's path, replacing the file (frame/file/replacement.h). Without a
+/// path, or for encodings 0 and 1 without a PSE: (`fail`, illegal_state) and last error 91. A failed
+/// encoding: (`fail`, internal_error); a failed write: the same and last error 24.
+int write_encoding(PKEY_CTX& key, int encoding, const Failure& fail);
 
 }  // namespace tarnwell

@@ -1,0 +1,174 @@
+// The PrivateKey family of the TARN interface: private keys in a key file under a PSE, on a token, or raw
+// (the PSE-protected value and its MAC), in a key object.
+#include <mutex>
+
+#include "api/handle.h"
+#include "api/key_object.h"
+#include "keystore/pse/context.h"
+#include "keystore/pse/key_record.h"
+
+namespace tarnwell {
+namespace {
+
+/// The PSE attached to the object, with a reference of the caller's.
+Shared<PSE> pse_of(PKEY_CTX& key) {
+  const std::scoped_lock lock{key.lock};
+  return key.pse;
+}
+
+bool has_path(PKEY_CTX& key) {
+  const std::scoped_lock lock{key.lock};
+  return key.path != nullptr;
+}
+
+/// What the writers need: a private part (else reason 13 and last error 1) and a PSE (else 14/91).
+bool is_ready_to_write(PKEY_CTX& key, const Failure& fail) {
+  if (PKEY_CTX_is_private_key(&key) == 0) {
+    return fail(Reason::invalid_parameter).with(LastError::bad_argument);
+  }
+  if (!pse_of(key)) return fail(Reason::illegal_state).with(LastError::illegal_state);
+  return true;
+}
+
+}  // namespace
+
+PKEY_CTX* TARN_PrivateKeyNew() {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyFree);
+  return guarded(fail, static_cast<PKEY_CTX*>(nullptr), [] { return PKEY_CTX_new(); });
+}
+
+int TARN_PrivateKeyFree(PKEY_CTX* key) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyFree);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  PKEY_CTX_free(key);
+  return 1;
+}
+
+int TARN_PrivateKeySetPSE(PKEY_CTX* key, PSE_CTX* pse) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetPSE);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail) || !is_handle(pse, TypeTag::pse_ctx, fail)) return 0;
+  // A PSE handle that has not been read or generated has nothing to protect keys with.
+  PSE* opened = PSE_CTX_get_pse(pse);
+  if (opened == nullptr) return fail(Reason::illegal_state).with(LastError::illegal_state);
+  return guarded(fail, 0, [&] { return PKEY_CTX_set_PSE(key, opened); });
+}
+
+int TARN_PrivateKeySetPasswordCallback(PKEY_CTX* key, TARN_PASSWORD_CALLBACK callback, void* user_data) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetPasswordCallback);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  return PKEY_CTX_set_passwd_callback(key, callback) != 0 && PKEY_CTX_set_user_data(key, user_data) != 0 ? 1
+                                                                                                         : 0;
+}
+
+int TARN_PrivateKeySetPath(PKEY_CTX* key, const char* path) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetPath);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  return guarded(fail, 0, [&] { return PKEY_CTX_set_path(key, path); });
+}
+
+int TARN_PrivateKeySetEncoded(PKEY_CTX* key, const void* bytes, int length) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetEncoded);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  // Encodings are binary: a length must be given.
+  if (length < 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
+  return guarded(fail, 0, [&] { return PKEY_CTX_set_buffer(key, bytes, length); });
+}
+
+int TARN_PrivateKeySetPassword(PKEY_CTX* key, const void* password, int length) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetPassword);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  if (password != nullptr && length < 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
+  return guarded(fail, 0, [&] { return PKEY_CTX_set_passwd(key, password, length); });
+}
+
+int TARN_PrivateKeyRead(PKEY_CTX* key) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetPath);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  if (!pse_of(*key)) return fail(Reason::illegal_state);
+  return guarded(fail, 0, [&] { return PKEY_CTX_read(key) != 0 ? 1 : fail(Reason::internal_error); });
+}
+
+int TARN_PrivateKeyReadRaw(PKEY_CTX* key, int algorithm, int parameter_set) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyReadRaw);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  const Shared<PSE> pse = pse_of(*key);
+  if (!pse) return fail(Reason::illegal_state).with(LastError::illegal_state);
+
+  return guarded(fail, 0, [&]() -> int {
+    const std::optional<Owned<BUFFER>> source = source_of(*key, fail);
+    if (source && !*source) return 0;
+    if (algorithm < TARN_SIGN_GOSTR3410_2001 || algorithm > TARN_SIGN_GOSTR3410_2012_512) {
+      return fail(Reason::unknown_algorithm).with(LastError::unsupported);
+    }
+    // Encoding 1, then the public point computed from the private value that the PSE unwraps.
+    Owned<PKEY> pkey{ECGOST_read_raw(source ? source->get() : nullptr, pse.get(), algorithm, parameter_set,
+                                     static_cast<int>(RawKind::private_key))};
+    if (!pkey || !EVP_PKEY_generate_pubkey(pkey->key.get(), pse.get())) return fail(Reason::internal_error);
+    replace_key(*key, std::move(pkey));
+    return 1;
+  });
+}
+
+int TARN_PrivateKeyGetEncoded(PKEY_CTX* key, uint8_t* destination, int* length, int encoding) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyGetEncoded);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  if (length == nullptr) return fail(Reason::invalid_parameter);
+  if (PKEY_CTX_is_private_key(key) == 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
+  // A token does not let its keys out.
+  if (is_token_key(key)) return fail(Reason::illegal_state).with(LastError::illegal_state);
+  const Owned<BUFFER> encoded{PKEY_CTX_get_encoded(key, encoding)};
+  if (!encoded) return fail(Reason::internal_error);
+  return copy_out_encoding(encoded->bytes(), destination, length, fail);
+}
+
+int TARN_PrivateKeyWrite(PKEY_CTX* key) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyWrite);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  if (!is_ready_to_write(*key, fail)) return 0;
+  if (!has_path(*key)) return fail(Reason::illegal_state).with(LastError::illegal_state);
+  return guarded(fail, 0, [&] {
+    if (PKEY_CTX_write(key, Format::der, KeyForm::pkcs8) == 0) {
+      return fail(Reason::internal_error).with(LastError::write).returning(0);
+    }
+    return 1;
+  });
+}
+
+int TARN_PrivateKeyWriteRaw(PKEY_CTX* key) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyWriteRaw);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  if (!is_ready_to_write(*key, fail)) return 0;
+  if (is_token_key(key)) return fail(Reason::illegal_state).with(LastError::illegal_state);
+  return guarded(fail, 0, [&] { return write_encoding(*key, TARN_ENCODING_RAW_PRIVATE_KEY, fail); });
+}
+
+int TARN_PrivateKeyGetAlgorithm(PKEY_CTX* key) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyGetAlgorithm);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
+  const Shared<PKEY> pkey = key_in_use(key, elliptic_key_types, KeyPart::none, fail);
+  return pkey ? TARN_nid2alg(pkey->type) : -1;
+}
+
+int TARN_PrivateKeyGetParameters(PKEY_CTX* key) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyGetParameters);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
+  const Shared<PKEY> pkey = key_in_use(key, elliptic_key_types, KeyPart::none, fail);
+  return pkey ? TARN_nid2params(pkey->key.get()) : -1;
+}
+
+PKEY_CTX* TARN_PrivateKeyGetPublicKey(PKEY_CTX* key) {
+  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyGetPublicKey);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return nullptr;
+  if (PKEY_CTX_is_private_key(key) == 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
+  return guarded(fail, static_cast<PKEY_CTX*>(nullptr), [&]() -> PKEY_CTX* {
+    if (PKEY_CTX_is_public_key(key) == 0) {
+      const Shared<PKEY> pkey = key_in_use(key, gost_key_types, KeyPart::private_value, fail);
+      const Shared<PSE> pse = pse_of(*key);
+      if (!pkey || !EVP_PKEY_generate_pubkey(pkey->key.get(), pse.get())) return fail(Reason::internal_error);
+      if (PKEY_CTX_is_public_key(key) == 0) return fail(Reason::internal_error);
+    }
+    return share_key(*key, false, fail);
+  });
+}
+
+}  // namespace tarnwell
