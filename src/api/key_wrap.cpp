@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "api/handle.h"
+#include "api/owned.h"
 #include "api/secret_key.h"
 #include "api/tarn.h"
 #include "frame/base/secret.h"
@@ -20,8 +21,6 @@
 #include "gost/wrap/gost28147.h"
 
 namespace tarnwell {
-
-TARNWELL_OWNED(TARN_SECRET_KEY, TARN_SECRET_KEY_free);
 
 struct TARN_KEY_WRAP;
 

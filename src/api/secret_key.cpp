@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "api/handle.h"
+#include "api/owned.h"
 #include "frame/base/crc32.h"
 #include "frame/base/secret.h"
 #include "frame/random/rand_lib.h"
@@ -11,8 +12,6 @@
 #include "keystore/random/pse_rand.h"
 
 namespace tarnwell {
-
-TARNWELL_OWNED(TARN_SECRET_KEY, TARN_SECRET_KEY_free);
 
 namespace {
 

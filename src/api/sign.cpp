@@ -4,14 +4,13 @@
 
 #include "api/handle.h"
 #include "api/key_object.h"
+#include "api/owned.h"
 #include "gost/evp/gost_digests.h"
 #include "gost/evp/signature_slots.h"
 #include "gost/key/sign.h"
 #include "keystore/pse/key_record.h"
 
 namespace tarnwell {
-
-TARNWELL_OWNED(TARN_DIGEST, TARN_DigestFree);
 
 /// A Sign or a Verify object; one thread uses it at a time.
 struct TARN_SIGN_CTX {

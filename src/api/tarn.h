@@ -1,7 +1,8 @@
 // The TARN interface: hashing, ciphers, MACs, GOST R 34.10 signatures, key agreement, key derivation and key
 // wrap over opaque handles, for C++ code linked with the library. This header is all a program needs.
 //
-//     tarnwell::TARN_Init();                               // once; a PSE then starts the random generator
+//     using namespace tarnwell;
+//     TARN_Init();  // once; reading a PSE then starts the random generator
 //     TARN_DIGEST* digest = TARN_DigestNew(TARN_DIGEST_STREEBOG_256);
 //     TARN_DigestInit(digest);
 //     TARN_DigestUpdate(digest, data, length);
@@ -50,8 +51,7 @@ struct TARN_KEY_WRAP;
 struct PKEY_CTX;
 struct PSE_CTX;
 
-// ---- Identifiers
-// -------------------------------------------------------------------------------------------
+// ---- Identifiers ----
 
 /// Block ciphers (`TARN_CipherNew`, `TARN_SecretKeyGenerate`, `TARN_KeyDeriveGenerateSecretKey`).
 enum TarnCipherAlgorithm : int {
@@ -259,8 +259,7 @@ enum TarnReason : int {
   TARN_REASON_NULL_PARAMETER = 35,
 };
 
-// ---- Callbacks
-// ---------------------------------------------------------------------------------------------
+// ---- Callbacks ----
 
 /// Fills `buffer` (room for `size` bytes) with a password or PIN and gives its length; 0 means none.
 /// `read_write` is 1 when the secret is being set.
@@ -278,10 +277,10 @@ using TARN_DEVICE_CALLBACK = int (*)(const char* path, void* user_data);
 enum class StateAccess : int;
 using TARN_LOCK_CALLBACK = void (*)(StateAccess event);
 
-// ---- Secret keys (symmetric keys, derived material and shared secrets)
-// ------------------------------------- A SecretKey holds its bytes masked in memory. Families take bytes
-// from its front; what is left is available. A family that keeps a key keeps its own copy, so the caller may
-// free its SecretKey at once.
+// ---- Secret keys (symmetric keys, derived material and shared secrets) ----
+//
+// A SecretKey holds its bytes masked in memory. Families take bytes from its front; what is left is
+// available. A family that keeps a key keeps its own copy, so the caller may free its SecretKey at once.
 
 /// A copy of `length` (> 0) bytes.
 TARN_SECRET_KEY* TARN_SECRET_KEY_init(const void* bytes, int length);
@@ -299,9 +298,9 @@ int TARN_SECRET_KEY_comp(TARN_SECRET_KEY* a, TARN_SECRET_KEY* b);
 int TARN_SecretKeyFree(TARN_SECRET_KEY* key);
 int TARN_SECRET_KEY_free(TARN_SECRET_KEY* key);
 
-// ---- Ciphers
-// ----------------------------------------------------------------------------------------------- New,
-// optionally Ctrl, Init, any number of Update, Final; then Init again or Free. The key is the first 32
+// ---- Ciphers ----
+//
+// New, optionally Ctrl, Init, any number of Update, Final; then Init again or Free. The key is the first 32
 // available bytes of a SecretKey; CNT, CFB and CBC need an 8-byte IV, ECB and MAC take none, or an optional
 // one for MAC. A failed Init leaves the object unusable until an Init succeeds.
 
@@ -331,9 +330,9 @@ int TARN_CipherGetMACLength(const TARN_CIPHER* cipher);
 TARN_CIPHER* TARN_CipherCloneMAC(const TARN_CIPHER* cipher);
 int TARN_CipherFree(TARN_CIPHER* cipher);
 
-// ---- Digests
-// ----------------------------------------------------------------------------------------------- New,
-// optionally Ctrl, Init, any number of Update, Final; Init again starts a new hash. Final writes
+// ---- Digests ----
+//
+// New, optionally Ctrl, Init, any number of Update, Final; Init again starts a new hash. Final writes
 // `TARN_DigestGetDigestLength` bytes; a finished digest takes no more until Init.
 
 TARN_DIGEST* TARN_DigestNew(int algorithm);
@@ -349,11 +348,11 @@ int TARN_DigestGetDigestLength(const TARN_DIGEST* digest);
 TARN_DIGEST* TARN_DigestClone(const TARN_DIGEST* digest);
 int TARN_DigestFree(TARN_DIGEST* digest);
 
-// ---- HMAC (RFC 2104)
-// --------------------------------------------------------------------------------------- New, Init with a
-// key, any number of Update, Final; then Reset, or Init with another key, for the next message. The object
-// keeps its own copy of the key. `TARN_DIGEST_GOSTR3411_94` hashes REVERSED inside too, so its values match
-// no other implementation.
+// ---- HMAC (RFC 2104) ----
+//
+// New, Init with a key, any number of Update, Final; then Reset, or Init with another key, for the next
+// message. The object keeps its own copy of the key. `TARN_DIGEST_GOSTR3411_94` hashes REVERSED inside too,
+// so its values match no other implementation.
 
 TARN_HMAC* TARN_HMACNew(int algorithm);
 int TARN_HMACInit(TARN_HMAC* hmac, TARN_SECRET_KEY* key);
@@ -367,12 +366,12 @@ int TARN_HMACGetHMACLength(const TARN_HMAC* hmac);
 TARN_HMAC* TARN_HMACClone(const TARN_HMAC* hmac);
 int TARN_HMACFree(TARN_HMAC* hmac);
 
-// ---- Signatures (GOST R 34.10-2001 and 2012)
-// --------------------------------------------------------------- New on a key object, optionally
-// SetDigestAlgorithm and Ctrl, Init, any number of Update, Final; or Init and Digest with a ready hash.
-// Signatures are r then s, each big-endian, 64 or 128 bytes. A key on a token signs on the token. See
-// `TARN_SIGN_TOGGLE_REVERSAL` for the order in which the hash is read: `TARN_SignDigest` reads it big-endian,
-// so pass the standard's hash REVERSED.
+// ---- Signatures (GOST R 34.10-2001 and 2012) ----
+//
+// New on a key object, optionally SetDigestAlgorithm and Ctrl, Init, any number of Update, Final; or Init and
+// Digest with a ready hash. Signatures are r then s, each big-endian, 64 or 128 bytes. A key on a token signs
+// on the token. See `TARN_SIGN_TOGGLE_REVERSAL` for the order in which the hash is read: `TARN_SignDigest`
+// reads it big-endian, so pass the standard's hash REVERSED.
 
 TARN_SIGN_CTX* TARN_SignNew(PKEY_CTX* key);
 TARN_SIGN_CTX* TARN_VerifyNew(PKEY_CTX* key);
@@ -410,10 +409,10 @@ inline int TARN_VerifySetDigestAlgorithm(TARN_SIGN_CTX* ctx, int algorithm) {
 inline int TARN_VerifyCtrl(TARN_SIGN_CTX* ctx, int code) { return TARN_SignCtrl(ctx, code); }
 inline int TARN_VerifyFree(TARN_SIGN_CTX* ctx) { return TARN_SignFree(ctx); }
 
-// ---- Key objects
-// ------------------------------------------------------------------------------------------- One type serves
-// the three families below: every function accepts any key object. A key object is counted; the Free calls
-// drop one reference, and objects made from it hold references of their own.
+// ---- Key objects ----
+//
+// One type serves the three families below: every function accepts any key object. A key object is counted;
+// the Free calls drop one reference, and objects made from it hold references of their own.
 
 // Key pairs.
 PKEY_CTX* TARN_KeyPairNew();
@@ -476,11 +475,11 @@ int TARN_PublicKeyWrite(PKEY_CTX* key);
 int TARN_PublicKeyGetAlgorithm(PKEY_CTX* key);
 int TARN_PublicKeyGetParameters(PKEY_CTX* key);
 
-// ---- Key agreement
-// ----------------------------------------------------------------------------------------- New; an own key
-// (SetPrivateKey or GenerateKeyPair) and a peer's (SetPeerPublicKey) of one type and parameter set, in either
-// order; ComputeSharedSecret as often as needed. A UKM of zero, or none, counts as 1; a key on a token takes
-// 8 UKM bytes and gives 32 bytes for every VKO.
+// ---- Key agreement ----
+//
+// New; an own key (SetPrivateKey or GenerateKeyPair) and a peer's (SetPeerPublicKey) of one type and
+// parameter set, in either order; ComputeSharedSecret as often as needed. A UKM of zero, or none, counts as
+// 1; a key on a token takes 8 UKM bytes and gives 32 bytes for every VKO.
 
 TARN_KEY_AGREE* TARN_KeyAgreeNew();
 /// One of `TarnAgreeCtrl`.
@@ -495,9 +494,9 @@ PKEY_CTX* TARN_KeyAgreeGetPublicKey(TARN_KEY_AGREE* agree);
 TARN_SECRET_KEY* TARN_KeyAgreeComputeSharedSecret(TARN_KEY_AGREE* agree, int agreement, const uint8_t* ukm);
 int TARN_KeyAgreeFree(TARN_KEY_AGREE* agree);
 
-// ---- Key derivation
-// ---------------------------------------------------------------------------------------- New, optionally
-// Ctrl, Derive, then take the material piece by piece; a new Derive replaces it.
+// ---- Key derivation ----
+//
+// New, optionally Ctrl, Derive, then take the material piece by piece; a new Derive replaces it.
 
 TARN_KEY_DERIVE* TARN_KeyDeriveNew(int derivation);
 /// One of `TarnDeriveCtrl`.
@@ -513,10 +512,16 @@ TARN_SECRET_KEY* TARN_KeyDeriveGenerateSecretKey(TARN_KEY_DERIVE* derive, int al
 /// The next `length` bytes, copied to `destination`.
 int TARN_KeyDeriveGetIV(TARN_KEY_DERIVE* derive, uint8_t* destination, int length);
 int TARN_KeyDeriveFree(TARN_KEY_DERIVE* derive);
+/// The IPsec expansion of `TARN_KDF_IPSEC_STREEBOG_256` and its kin, for a key held as bytes: T(1) T(2) ...
+/// cut to `output_length`, where T(i) = HMAC(key, T(i-1) | seed | [i]) over the HMAC `hmac_algorithm`,
+/// T(0) is empty and [i] is the low byte of i with a non-zero `counter` (prf+ of IKEv2, RFC 7296, 2.13),
+/// else nothing (IKEv1, RFC 2409, 5.5). The values are in the HMAC's byte order.
+int IPSEC_KEYMAT(int hmac_algorithm, const uint8_t* key, int key_length, const uint8_t* seed, int seed_length,
+                 uint8_t* output, int output_length, int counter);
 
-// ---- Key wrap
-// ---------------------------------------------------------------------------------------------- New,
-// optionally Ctrl, Init with a 32-byte KEK, then any number of KeyWrap and KeyUnwrap.
+// ---- Key wrap ----
+//
+// New, optionally Ctrl, Init with a 32-byte KEK, then any number of KeyWrap and KeyUnwrap.
 
 TARN_KEY_WRAP* TARN_KeyWrapNew(int algorithm);
 /// One of `TarnKeyWrapCtrl`.
@@ -530,10 +535,10 @@ int TARN_KeyWrapGetWrappedLength(const TARN_KEY_WRAP* wrap);
 int TARN_KeyWrapGetIVLength(const TARN_KEY_WRAP* wrap);
 int TARN_KeyWrapFree(TARN_KEY_WRAP* wrap);
 
-// ---- PSE and random numbers
-// -------------------------------------------------------------------------------- A PSE handle names where a
-// PSE lives (a directory, a token path beginning "pkcs11", or the paths of its four parts) or holds the parts
-// in memory; reading it opens the PSE and starts the random generator.
+// ---- PSE and random numbers ----
+//
+// A PSE handle names where a PSE lives (a directory, a token path beginning "pkcs11", or the paths of its
+// four parts) or holds the parts in memory; reading it opens the PSE and starts the random generator.
 
 PSE_CTX* TARN_PSENew();
 int TARN_PSEFree(PSE_CTX* pse);
@@ -575,15 +580,14 @@ int TARN_RandomInit(PSE_CTX* pse);
 int TARN_RandomClose();
 int TARN_RandomBytes(uint8_t* buffer, int length);
 
-// ---- Errors
-// ------------------------------------------------------------------------------------------------
+// ---- Errors ----
 
 /// 1 when the thread's queue holds an entry; otherwise 0, and the last errors are cleared too.
 int TARN_ErrorCheck();
 void TARN_ErrorClear();
-/// The thread's entries, oldest first, one line each:
-/// "thread:error:code:library:function:reason:file:line:data"; they leave the queue. Null when there are
-/// none. Release with `TARN_Free`.
+/// The thread's entries, oldest first, one line each: the thread id, the entry's text ("error:" with its code
+/// and the names of library, function and reason), source file, line and data, joined by colons. They leave
+/// the queue. Null when there are none. Release with `TARN_Free`.
 char* TARN_ErrorGetString();
 int TARN_GetLastError();
 int TARN_SetLastError(int code);
@@ -591,8 +595,7 @@ int TARN_SetLastError(int code);
 unsigned long TARN_GetLastTokenError();
 void TARN_SetLastTokenError(unsigned long value);
 
-// ---- Library services and start
-// ----------------------------------------------------------------------------
+// ---- Library services and start ----
 
 /// Three lines: product and version, "Release: " and the build time, and the maker's notice.
 const char* TARN_GetVersion();

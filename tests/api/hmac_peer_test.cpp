@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <nettle/hmac.h>
+#include <nettle/nettle-meta.h>
+
+#include <numeric>
+
+#include "api/tarn.h"
+#include "support/hex.h"
+#include "support/random.h"
+
+namespace tarnwell {
+namespace {
+
+struct Release {
+  void operator()(TARN_HMAC* hmac) const { TARN_HMACFree(hmac); }
+  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
+};
+using Hmac = std::unique_ptr<TARN_HMAC, Release>;
+using Key = std::unique_ptr<TARN_SECRET_KEY, Release>;
+
+/// Room for any of nettle's hash states.
+using NettleState = std::array<uint64_t, 64>;
+
+std::string nettle_hmac(const nettle_hash& hash, ByteView key, ByteView message) {
+  NettleState outer, inner, state;
+  Bytes value(hash.digest_size);
+  hmac_set_key(&outer, &inner, &state, &hash, key.size(), key.data());
+  hmac_update(&state, &hash, message.size(), message.data());
+  hmac_digest(&outer, &inner, &state, &hash, value.size(), value.data());
+  return to_hex(value);
+}
+
+struct Pairing {
+  int algorithm;
+  const nettle_hash* theirs;
+};
+
+class HmacAgainstNettle : public testing::TestWithParam<Pairing> {};
+
+TEST_P(HmacAgainstNettle, AtEveryLengthWithACloneMidway) {
+  std::vector<size_t> lengths(130);
+  std::iota(lengths.begin(), lengths.end(), 0);
+  lengths.push_back(16 << 10);
+
+  TestRandom random;
+  const Hmac hmac{TARN_HMACNew(GetParam().algorithm)};
+  ASSERT_TRUE(hmac);
+  for (const size_t length : lengths) {
+    SCOPED_TRACE(length);
+    const Bytes message = random.bytes(length);
+    // Keys from 1 byte to past both blocks; 100 bytes is hashed first by every one.
+    const Bytes key_bytes = random.bytes(length % 7 == 0 ? 100 : 1 + length % 129);
+    const Key key{TARN_SECRET_KEY_init(key_bytes.data(), static_cast<int>(key_bytes.size()))};
+    ASSERT_TRUE(key && TARN_HMACInit(hmac.get(), key.get()));
+
+    const size_t cut = random.below(length + 1);
+    for (const Piece piece : random.split(cut)) {
+      ASSERT_TRUE(TARN_HMACUpdate(hmac.get(), &message[piece.offset], static_cast<int>(piece.length)));
+    }
+    const Hmac clone{TARN_HMACClone(hmac.get())};
+    ASSERT_TRUE(clone);
+    const std::string expected = nettle_hmac(*GetParam().theirs, key_bytes, message);
+    for (TARN_HMAC* each : {hmac.get(), clone.get()}) {
+      if (cut < length) {
+        ASSERT_TRUE(TARN_HMACUpdate(each, message.data() + cut, static_cast<int>(length - cut)));
+      }
+      Bytes value(TARN_HMACGetHMACLength(each));
+      int written = static_cast<int>(value.size());
+      ASSERT_TRUE(TARN_HMACFinal(each, value.data(), &written));
+      EXPECT_EQ(to_hex(value), expected);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hmacs, HmacAgainstNettle,
+                         testing::Values(Pairing{TARN_DIGEST_GOSTR3411_94_CRYPTOPRO, &nettle_gosthash94cp},
+                                         Pairing{TARN_DIGEST_STREEBOG_256, &nettle_streebog256},
+                                         Pairing{TARN_DIGEST_STREEBOG_512, &nettle_streebog512}),
+                         [](const auto& test) { return test.param.theirs->name; });
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "api/secret_key.h"
+#include "support/errors.h"
+#include "support/hex.h"
+#include "support/known_answers.h"
+
+namespace tarnwell {
+namespace {
+
+struct Release {
+  void operator()(TARN_HMAC* hmac) const { TARN_HMACFree(hmac); }
+  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
+};
+using Hmac = std::unique_ptr<TARN_HMAC, Release>;
+using Key = std::unique_ptr<TARN_SECRET_KEY, Release>;
+
+Key key_of(ByteView bytes) { return Key{TARN_SECRET_KEY_init(bytes.data(), static_cast<int>(bytes.size()))}; }
+
+/// Feeds the message to an object that has been keyed, and gives its value, or "" when a step failed.
+std::string value_of(TARN_HMAC* hmac, ByteView message) {
+  if (!message.empty() && !TARN_HMACUpdate(hmac, message.data(), static_cast<int>(message.size()))) return {};
+  Bytes value(TARN_HMACGetHMACLength(hmac));
+  int length = static_cast<int>(value.size());
+  if (!TARN_HMACFinal(hmac, value.data(), &length) || length != std::ssize(value)) return {};
+  return to_hex(value);
+}
+
+struct Field {
+  int algorithm;
+  const char* name;
+};
+constexpr Field fields[] = {{TARN_DIGEST_GOSTR3411_94_CRYPTOPRO, "hmac_gost94"},
+                            {TARN_DIGEST_STREEBOG_256, "hmac_streebog256"},
+                            {TARN_DIGEST_STREEBOG_512, "hmac_streebog512"}};
+
+TEST(Hmac, MatchesThePublishedAnswersAndStartsAgainOnReset) {
+  for (const KnownAnswer& answer : known_answers("hashes.txt", "hmac")) {
+    SCOPED_TRACE(answer.where);
+    const Bytes message = answer.bytes("message");
+    for (const Field& field : fields) {
+      SCOPED_TRACE(field.name);
+      const Hmac hmac{TARN_HMACNew(field.algorithm)};
+      Key key = key_of(answer.bytes("key"));
+      ASSERT_TRUE(hmac && key);
+      ASSERT_TRUE(TARN_HMACInit(hmac.get(), key.get()));
+      key.reset();  // The object holds a key of its own.
+      const std::string expected = to_hex(answer.bytes(field.name));
+      EXPECT_EQ(value_of(hmac.get(), message), expected);
+
+      ASSERT_TRUE(TARN_HMACReset(hmac.get()));
+      ASSERT_TRUE(TARN_HMACUpdate(hmac.get(), message.data(), 5));
+      const Hmac clone{TARN_HMACClone(hmac.get())};
+      ASSERT_TRUE(clone);
+      for (TARN_HMAC* each : {hmac.get(), clone.get()}) {
+        EXPECT_EQ(value_of(each, ByteView{message}.subspan(5)), expected);
+      }
+    }
+  }
+  EXPECT_TRUE(take_errors().empty());
+}
+
+TEST(Hmac, TakesTheAvailableBytesOfTheKeyAndLeavesTheCallersKeyAlone) {
+  const KnownAnswer answer = known_answers("hashes.txt", "hmac").front();
+  Bytes longer = from_hex("a5a5a5a5");
+  const Bytes key_bytes = answer.bytes("key");
+  longer.insert(longer.end(), key_bytes.begin(), key_bytes.end());
+  const Key key = key_of(longer);
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(Owned<BUFFER>{TARN_SECRET_KEY_read(key.get(), 4, 1)});
+
+  const Hmac hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
+  ASSERT_TRUE(hmac && TARN_HMACInit(hmac.get(), key.get()));
+  EXPECT_EQ(value_of(hmac.get(), answer.bytes("message")), to_hex(answer.bytes("hmac_streebog256")));
+  EXPECT_EQ(TARN_SecretKeyGetLength(key.get()), std::ssize(key_bytes));
+}
+
+TEST(Hmac, ReportsTheLengthsOfItsDigest) {
+  struct Case {
+    int algorithm;
+    int block;
+    int value;
+  };
+  for (const Case& each :
+       {Case{TARN_DIGEST_GOSTR3411_94_CRYPTOPRO, 32, 32}, Case{TARN_DIGEST_GOSTR3411_94, 32, 32},
+        Case{TARN_DIGEST_STREEBOG_256, 64, 32}, Case{TARN_DIGEST_STREEBOG_512, 64, 64}}) {
+    const Hmac hmac{TARN_HMACNew(each.algorithm)};
+    ASSERT_TRUE(hmac);
+    EXPECT_EQ(TARN_HMACGetBlockLength(hmac.get()), each.block);
+    EXPECT_EQ(TARN_HMACGetHMACLength(hmac.get()), each.value);
+  }
+  for (const int algorithm : {int{TARN_DIGEST_GOSTR3411_94_TEST}, TARN_DIGEST_STREEBOG_512 + 1, 0}) {
+    EXPECT_FALSE(TARN_HMACNew(algorithm));
+    EXPECT_EQ(last_error(), TARN_ERROR_UNSUPPORTED);
+    EXPECT_EQ(take_errors(), (Errors{{89, 240, 16}}));
+  }
+}
+
+TEST(Hmac, FinalIntoTooSmallARoomLeavesTheMessageRunning) {
+  const KnownAnswer answer = known_answers("hashes.txt", "hmac").front();
+  const Hmac hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
+  const Key key = key_of(answer.bytes("key"));
+  ASSERT_TRUE(hmac && key && TARN_HMACInit(hmac.get(), key.get()));
+  const Bytes message = answer.bytes("message");
+  ASSERT_TRUE(TARN_HMACUpdate(hmac.get(), message.data(), static_cast<int>(message.size())));
+
+  ASSERT_EQ(take_errors(), Errors{});
+  Bytes value(32);
+  int length = 31;
+  EXPECT_FALSE(TARN_HMACFinal(hmac.get(), value.data(), &length));
+  EXPECT_EQ(length, 32);
+  EXPECT_NE(last_error(), TARN_ERROR_OUTPUT_TOO_SMALL) << "HMAC's Final sets no last error";
+  EXPECT_EQ(take_errors(), (Errors{{89, 243, 13}}));
+  ASSERT_TRUE(TARN_HMACFinal(hmac.get(), value.data(), &length));
+  EXPECT_EQ(to_hex(value), to_hex(answer.bytes("hmac_streebog256")));
+}
+
+TEST(Hmac, AnUnkeyedObjectTakesNothing) {
+  const Bytes key_bytes(32, 7);
+  const Key key = key_of(key_bytes);
+  ASSERT_TRUE(key);
+  uint8_t value[64];
+  const auto update = [](TARN_HMAC* hmac) { return TARN_HMACUpdate(hmac, "a", 1); };
+  const auto final = [&value](TARN_HMAC* hmac) {
+    int length = sizeof value;
+    return TARN_HMACFinal(hmac, value, &length);
+  };
+
+  const Hmac hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_512)};
+  ASSERT_TRUE(hmac);
+  EXPECT_FALSE(TARN_HMACReset(hmac.get())) << "no key yet";
+  EXPECT_EQ(last_error(), TARN_ERROR_ILLEGAL_STATE);
+  EXPECT_EQ(take_errors(), (Errors{{89, 241, 14}}));
+  EXPECT_FALSE(TARN_HMACClone(hmac.get()));
+  EXPECT_EQ(take_errors(), (Errors{{89, 246, 12}}));
+
+  for (const bool keyed_once : {false, true}) {
+    SCOPED_TRACE(keyed_once ? "after Final" : "before Init");
+    if (keyed_once) {
+      ASSERT_TRUE(TARN_HMACInit(hmac.get(), key.get()));
+      ASSERT_TRUE(final(hmac.get()));
+    }
+    EXPECT_FALSE(update(hmac.get()));
+    EXPECT_EQ(last_error(), TARN_ERROR_ILLEGAL_STATE);
+    EXPECT_EQ(take_errors(), (Errors{{89, 242, 14}}));
+    EXPECT_FALSE(final(hmac.get()));
+    EXPECT_EQ(last_error(), TARN_ERROR_ILLEGAL_STATE);
+    EXPECT_EQ(take_errors(), (Errors{{89, 243, 14}}));
+  }
+
+  // A finished object clones finished; Reset brings both back.
+  const Hmac clone{TARN_HMACClone(hmac.get())};
+  ASSERT_TRUE(clone);
+  EXPECT_FALSE(update(clone.get()));
+  take_errors();
+  ASSERT_TRUE(TARN_HMACReset(hmac.get()) && TARN_HMACReset(clone.get()));
+  EXPECT_EQ(value_of(clone.get(), bytes_of("message")), value_of(hmac.get(), bytes_of("message")));
+}
+
+TEST(Hmac, RefusesBadArguments) {
+  const Hmac hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
+  const Key key = key_of(Bytes(32, 1));
+  ASSERT_TRUE(hmac && key && TARN_HMACInit(hmac.get(), key.get()));
+  uint8_t value[32];
+  int length = sizeof value;
+  EXPECT_FALSE(TARN_HMACUpdate(hmac.get(), nullptr, 1));
+  EXPECT_FALSE(TARN_HMACUpdate(hmac.get(), value, -1));
+  EXPECT_FALSE(TARN_HMACFinal(hmac.get(), nullptr, &length));
+  EXPECT_FALSE(TARN_HMACFinal(hmac.get(), value, nullptr));
+  EXPECT_EQ(last_error(), TARN_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(take_errors(), (Errors{{89, 242, 13}, {89, 242, 13}, {89, 243, 13}, {89, 243, 13}}));
+  EXPECT_TRUE(TARN_HMACUpdate(hmac.get(), value, 0));
+
+  // A key with nothing left to take, and a handle of another kind as the key.
+  const Key used = key_of(Bytes(8, 2));
+  ASSERT_TRUE(Owned<BUFFER>{TARN_SECRET_KEY_pull_out(used.get())});
+  EXPECT_FALSE(TARN_HMACInit(hmac.get(), used.get()));
+  EXPECT_EQ(take_errors(), (Errors{{89, 141, 13}, {89, 142, 12}, {89, 241, 12}}));
+  EXPECT_FALSE(TARN_HMACInit(hmac.get(), reinterpret_cast<TARN_SECRET_KEY*>(hmac.get())));
+  EXPECT_EQ(take_errors(), (Errors{{89, 270, 17}, {89, 241, 13}}));
+  // A failed Init leaves no message running, and the key held as it was.
+  EXPECT_FALSE(TARN_HMACUpdate(hmac.get(), value, 1));
+  EXPECT_EQ(take_errors(), (Errors{{89, 242, 14}}));
+  const Hmac fresh{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
+  ASSERT_TRUE(fresh && TARN_HMACInit(fresh.get(), key.get()) && TARN_HMACReset(hmac.get()));
+  EXPECT_EQ(value_of(hmac.get(), bytes_of("message")), value_of(fresh.get(), bytes_of("message")));
+}
+
+TEST(Hmac, RefusesNullAndForeignHandles) {
+  struct Call {
+    int code;
+    int (*run)(TARN_HMAC* hmac);
+  };
+  const Call calls[] = {
+      {241, [](TARN_HMAC* hmac) { return TARN_HMACInit(hmac, nullptr); }},
+      {241, TARN_HMACReset},
+      {242, [](TARN_HMAC* hmac) { return TARN_HMACUpdate(hmac, "a", 1); }},
+      {243,
+       [](TARN_HMAC* hmac) {
+         uint8_t value[64];
+         int length = sizeof value;
+         return TARN_HMACFinal(hmac, value, &length);
+       }},
+      {244, [](TARN_HMAC* hmac) { return TARN_HMACGetBlockLength(hmac) + 1; }},
+      {245, [](TARN_HMAC* hmac) { return TARN_HMACGetHMACLength(hmac) + 1; }},
+      {246, [](TARN_HMAC* hmac) { return static_cast<int>(TARN_HMACClone(hmac) != nullptr); }},
+      {243, TARN_HMACFree},
+  };
+  uint32_t foreign = 0xd9c1c9f1;         // A digest's tag.
+  using Handle = std::pair<void*, int>;  // And the reason of the check.
+  for (const auto& [handle, check] : {Handle{nullptr, 35}, Handle{&foreign, 17}}) {
+    for (const Call& call : calls) {
+      SCOPED_TRACE(call.code);
+      EXPECT_EQ(call.run(static_cast<TARN_HMAC*>(handle)), 0) << "no failure, or not -1";
+      EXPECT_EQ(last_error(), TARN_ERROR_BAD_ARGUMENT);
+      EXPECT_EQ(take_errors(), (Errors{{89, 270, check}, {89, call.code, 13}}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnwell
