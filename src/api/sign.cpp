@@ -34,16 +34,6 @@ bool is_gost_key_type(Nid type) {
   return std::ranges::find(gost_key_types, type) != std::end(gost_key_types);
 }
 
-/// The pass-through digest by which a token signs a ready hash.
-const EVP_MD* pass_through_digest(Nid type) {
-  switch (type) {
-    case Nid::gost3410_2001: return EVP_cp_r3410_2001_dummy();
-    case Nid::gost3410_2012_256: return EVP_tc26_gost3410_2012_256_dummy();
-    case Nid::gost3410_2012_512: return EVP_tc26_gost3410_2012_512_dummy();
-    default: return nullptr;
-  }
-}
-
 /// The token writes s then r (RFC 4491, 2.2.2), and is given the hash as it is: it reverses it itself.
 int sign_on_token(const PKEY& pkey, ByteView hash, uint8_t* signature, int* length, const Failure& fail) {
   const EVP_MD* digest = pass_through_digest(pkey.type);

@@ -226,6 +226,15 @@ const EVP_MD* EVP_tc26_gost3411_2012_512_invert() { return &tc26_gost3411_2012_5
 const EVP_MD* EVP_tc26_gost3410_2012_512() { return &tc26_gost3410_2012_512_md; }
 const EVP_MD* EVP_tc26_gost3410_2012_512_dummy() { return &tc26_gost3410_2012_512_dummy_md; }
 
+const EVP_MD* pass_through_digest(Nid key_type) {
+  switch (key_type) {
+    case Nid::gost3410_2001: return EVP_cp_r3410_2001_dummy();
+    case Nid::gost3410_2012_256: return EVP_tc26_gost3410_2012_256_dummy();
+    case Nid::gost3410_2012_512: return EVP_tc26_gost3410_2012_512_dummy();
+    default: return nullptr;
+  }
+}
+
 const EVP_MD* EVP_cp_gost28147_mac() { return &cp_gost28147_mac; }
 
 }  // namespace tarnwell

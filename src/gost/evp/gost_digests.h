@@ -46,6 +46,10 @@ const EVP_MD* EVP_cp_r3410_2001_dummy();
 const EVP_MD* EVP_tc26_gost3410_2012_256_dummy();
 const EVP_MD* EVP_tc26_gost3410_2012_512_dummy();
 
+/// The pass-through record through which a key of that type signs a ready hash on a token; null for other
+/// types.
+const EVP_MD* pass_through_digest(Nid key_type);
+
 /// The MAC of GOST 28147-89. This interface has no way to give it a key, so its init always fails.
 const EVP_MD* EVP_cp_gost28147_mac();
 

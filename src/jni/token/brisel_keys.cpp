@@ -103,15 +103,6 @@ Owned<BUFFER> generate_key_pair(WrapperCall& call, const char* path, Nid algorit
 
 // Signing
 
-const EVP_MD* pass_through_digest(Nid type) {
-  switch (type) {
-    case Nid::gost3410_2001: return EVP_cp_r3410_2001_dummy();
-    case Nid::gost3410_2012_256: return EVP_tc26_gost3410_2012_256_dummy();
-    case Nid::gost3410_2012_512: return EVP_tc26_gost3410_2012_512_dummy();
-    default: return nullptr;
-  }
-}
-
 const EVP_MD* pass_through_digest(PKEY_CTX& key) {
   return pass_through_digest(PKEY_CTX_get_pkey(&key)->type);
 }
