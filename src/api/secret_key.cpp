@@ -19,12 +19,35 @@ void toggle_mask(TARN_SECRET_KEY& key) noexcept {
   std::ranges::transform(key.masked_key->bytes(), key.mask->bytes(), key.masked_key->data, std::bit_xor{});
 }
 
+/// The CRC-32 of clear key bytes, without a table lookup that a cache could tell apart.
+uint32_t crc_of_clear(ByteView bytes) noexcept {
+  SecretCrc32 crc;
+  for (const uint8_t byte : bytes) crc.add(byte);
+  return crc.value();
+}
+
+/// -1, 0 or 1 by the first byte in which `a` and `b`, of one size, differ as unsigned numbers, in a time
+/// that depends on the size alone.
+int order_in_constant_time(ByteView a, ByteView b) noexcept {
+  uint32_t undecided = 1;
+  int32_t order = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const int32_t difference = int32_t{a[i]} - int32_t{b[i]};
+    const int32_t sign = (difference >> 31) | static_cast<int32_t>(static_cast<uint32_t>(-difference) >> 31);
+    order |= sign & -static_cast<int32_t>(undecided);
+    undecided &= ~static_cast<uint32_t>(sign) & 1;
+    asm("" : "+r"(undecided), "+r"(order));  // Hides the values, or the compiler could leave the loop early.
+  }
+  declassify(bytes_at(&order, sizeof order));
+  return order;
+}
+
 /// The record of a copy of `bytes`, which are not empty. Lack of memory throws.
 Owned<TARN_SECRET_KEY> make_secret_key(ByteView bytes) {
   Owned<TARN_SECRET_KEY> key{new TARN_SECRET_KEY};
   key->length = static_cast<int32_t>(bytes.size());
   key->masked_key = make_buffer(bytes);
-  key->crc = CRC32(bytes.data(), key->length);
+  key->crc = crc_of_clear(bytes);
   key->mask = make_buffer(bytes.size());
   draw_mask(key->mask->mutable_bytes());
   toggle_mask(*key);
@@ -40,7 +63,7 @@ class Unmasked {
   ~Unmasked() { toggle_mask(key_); }
 
   ByteView bytes() const { return key_.masked_key->bytes(); }
-  bool is_intact() const { return CRC32(key_.masked_key->data, key_.length) == key_.crc; }
+  bool is_intact() const { return declassified(crc_of_clear(bytes()) == key_.crc); }
 
  private:
   TARN_SECRET_KEY& key_;
@@ -92,9 +115,7 @@ int TARN_SECRET_KEY_comp(TARN_SECRET_KEY* a, TARN_SECRET_KEY* b) {
   const Owned<BUFFER> clear_a{TARN_SECRET_KEY_get(a)};
   const Owned<BUFFER> clear_b{TARN_SECRET_KEY_get(b)};
   if (!clear_a || !clear_b) return fail(Reason::internal_error).returning(-1);
-  const auto [left, right] = std::ranges::mismatch(clear_a->bytes(), clear_b->bytes());
-  if (left == clear_a->bytes().end()) return 0;
-  return *left < *right ? -1 : 1;
+  return order_in_constant_time(clear_a->bytes(), clear_b->bytes());
 }
 
 TARN_SECRET_KEY* TARN_SECRET_KEY_dup(TARN_SECRET_KEY* key) {

@@ -2,19 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
-#include "api/tarn.h"
+#include "api/owned.h"
 #include "support/errors.h"
 #include "support/random.h"
 
 namespace tarnwell {
 namespace {
-
-struct Release {
-  void operator()(TARN_CIPHER* cipher) const { TARN_CipherFree(cipher); }
-  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
-};
 
 Bytes libgcrypt_encrypt(int mode, const std::string& sbox_oid, ByteView key, ByteView iv, Bytes data) {
   gcry_cipher_hd_t cipher = nullptr;
@@ -33,8 +27,8 @@ Bytes libgcrypt_encrypt(int mode, const std::string& sbox_oid, ByteView key, Byt
 /// Through an object, in ragged pieces of whole blocks, in place.
 Bytes tarn_cipher(int mode, int sbox, int meshing, int direction, ByteView key, ByteView iv, Bytes data,
                   TestRandom& random) {
-  const std::unique_ptr<TARN_CIPHER, Release> cipher{TARN_CipherNew(TARN_CIPHER_GOST28147_89, mode)};
-  const std::unique_ptr<TARN_SECRET_KEY, Release> secret{TARN_SECRET_KEY_init(key.data(), std::ssize(key))};
+  const Owned<TARN_CIPHER> cipher{TARN_CipherNew(TARN_CIPHER_GOST28147_89, mode)};
+  const Owned<TARN_SECRET_KEY> secret{TARN_SECRET_KEY_init(key.data(), std::ssize(key))};
   EXPECT_EQ(TARN_CipherCtrl(cipher.get(), TARN_CIPHER_SET_SBOX, sbox), sbox);
   EXPECT_EQ(TARN_CipherCtrl(cipher.get(), TARN_CIPHER_SET_KEY_MESHING, meshing), meshing);
   // ECB takes no IV.

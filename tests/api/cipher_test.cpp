@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
+#include "api/owned.h"
 #include "api/secret_key.h"
 #include "api/tarn.h"
 #include "support/errors.h"
@@ -15,22 +15,16 @@
 namespace tarnwell {
 namespace {
 
-struct Release {
-  void operator()(TARN_CIPHER* cipher) const { TARN_CipherFree(cipher); }
-  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
-};
-using Cipher = std::unique_ptr<TARN_CIPHER, Release>;
-using Key = std::unique_ptr<TARN_SECRET_KEY, Release>;
 using Settings = std::function<void(TARN_CIPHER*)>;
 
-Key secret_key(ByteView bytes) {
-  return Key{TARN_SECRET_KEY_init(bytes.data(), static_cast<int>(bytes.size()))};
+Owned<TARN_SECRET_KEY> secret_key(ByteView bytes) {
+  return Owned<TARN_SECRET_KEY>{TARN_SECRET_KEY_init(bytes.data(), static_cast<int>(bytes.size()))};
 }
 
 /// An object of `algorithm` in `mode`, given the settings and keyed; an empty `iv` is none.
-Cipher keyed(int algorithm, int mode, ByteView key, ByteView iv, int direction = TARN_ENCRYPT,
-             const Settings& settings = {}) {
-  Cipher cipher{TARN_CipherNew(algorithm, mode)};
+Owned<TARN_CIPHER> keyed(int algorithm, int mode, ByteView key, ByteView iv, int direction = TARN_ENCRYPT,
+                         const Settings& settings = {}) {
+  Owned<TARN_CIPHER> cipher{TARN_CipherNew(algorithm, mode)};
   EXPECT_TRUE(cipher);
   if (!cipher) return cipher;
   if (settings) settings(cipher.get());
@@ -116,13 +110,15 @@ TEST_F(CipherObject, Gost28147StreamsAndMacAgreeWithTheEngineInRaggedPieces) {
     // CryptoPro A is the default.
     const Settings settings = row.sbox == TARN_SBOX_CRYPTOPRO_A ? Settings{} : sbox(row.sbox);
 
-    const Cipher cipher = keyed(TARN_CIPHER_GOST28147_89, row.mode, key, iv, TARN_ENCRYPT, settings);
+    const Owned<TARN_CIPHER> cipher =
+        keyed(TARN_CIPHER_GOST28147_89, row.mode, key, iv, TARN_ENCRYPT, settings);
     for (int round = 0; round < 3; ++round) {
       ASSERT_EQ(TARN_CipherInitEncrypt(cipher.get(), secret_key(key).get(), start), 1);
       EXPECT_EQ(run_in_pieces(cipher.get(), message, random), expected);
     }
     if (row.mode == TARN_MODE_MAC) continue;
-    const Cipher decryption = keyed(TARN_CIPHER_GOST28147_89, row.mode, key, iv, TARN_DECRYPT, settings);
+    const Owned<TARN_CIPHER> decryption =
+        keyed(TARN_CIPHER_GOST28147_89, row.mode, key, iv, TARN_DECRYPT, settings);
     EXPECT_EQ(run_in_pieces(decryption.get(), expected, random), message);
   }
   EXPECT_EQ(take_errors(), Errors{});
@@ -138,8 +134,9 @@ TEST_F(CipherObject, MagmaAndKuznyechikGiveThePublishedBlocks) {
   for (const KnownAnswer& answer : answers) {
     SCOPED_TRACE(answer.where);
     const int algorithm = answer.text("cipher") == "magma" ? TARN_CIPHER_MAGMA : TARN_CIPHER_KUZNYECHIK;
-    const Cipher encryption = keyed(algorithm, TARN_MODE_ECB, answer.bytes("key"), {});
-    const Cipher decryption = keyed(algorithm, TARN_MODE_ECB, answer.bytes("key"), {}, TARN_DECRYPT);
+    const Owned<TARN_CIPHER> encryption = keyed(algorithm, TARN_MODE_ECB, answer.bytes("key"), {});
+    const Owned<TARN_CIPHER> decryption =
+        keyed(algorithm, TARN_MODE_ECB, answer.bytes("key"), {}, TARN_DECRYPT);
     EXPECT_EQ(run_in_pieces(encryption.get(), answer.bytes("plaintext"), random), answer.bytes("ciphertext"));
     EXPECT_EQ(run_in_pieces(decryption.get(), answer.bytes("ciphertext"), random), answer.bytes("plaintext"));
   }
@@ -156,7 +153,7 @@ TEST_F(CipherObject, MakesTheSevenMethodsAndRefusesTheRest) {
       {TARN_CIPHER_KUZNYECHIK, TARN_MODE_ECB, 16, 0, 0},
   };
   for (const auto& method : methods) {
-    const Cipher cipher{TARN_CipherNew(method.algorithm, method.mode)};
+    const Owned<TARN_CIPHER> cipher{TARN_CipherNew(method.algorithm, method.mode)};
     ASSERT_TRUE(cipher);
     EXPECT_EQ(TARN_CipherGetMode(cipher.get()), method.mode);
     EXPECT_EQ(TARN_CipherGetKeyLength(cipher.get()), 32);
@@ -186,9 +183,9 @@ TEST_F(CipherObject, MakesTheSevenMethodsAndRefusesTheRest) {
 }
 
 TEST_F(CipherObject, UpdateTakesWholeBlocksAndRefusesBadArguments) {
-  const Cipher cbc = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CBC, key, iv);
-  const Cipher cfb = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CFB, key, iv);
-  const Cipher mac = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC, key, {});
+  const Owned<TARN_CIPHER> cbc = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CBC, key, iv);
+  const Owned<TARN_CIPHER> cfb = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CFB, key, iv);
+  const Owned<TARN_CIPHER> mac = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC, key, {});
   Bytes out(16, 0xEE);
   int written = 99;
 
@@ -224,7 +221,7 @@ TEST_F(CipherObject, UpdateTakesWholeBlocksAndRefusesBadArguments) {
 }
 
 TEST_F(CipherObject, NothingToCipherSucceedsAndSaysSoEvenBeforeInit) {
-  const Cipher cipher{TARN_CipherNew(TARN_CIPHER_GOST28147_89, TARN_MODE_CBC)};
+  const Owned<TARN_CIPHER> cipher{TARN_CipherNew(TARN_CIPHER_GOST28147_89, TARN_MODE_CBC)};
   int written = 99;
   EXPECT_EQ(TARN_CipherUpdate(cipher.get(), nullptr, &written, nullptr, 0), 1);
   EXPECT_EQ(written, 0);
@@ -234,18 +231,18 @@ TEST_F(CipherObject, NothingToCipherSucceedsAndSaysSoEvenBeforeInit) {
   Bytes data(8);
   EXPECT_EQ(TARN_CipherUpdate(cipher.get(), nullptr, &written, data.data(), 8), 0);
   EXPECT_EQ(take_errors(), (Errors{{89, 101, 12}}));
-  const Cipher mac{TARN_CipherNew(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC)};
+  const Owned<TARN_CIPHER> mac{TARN_CipherNew(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC)};
   EXPECT_EQ(TARN_CipherFinal(mac.get(), data.data(), &written), 0);
   EXPECT_EQ(take_errors(), (Errors{{89, 102, 12}}));
 }
 
 TEST_F(CipherObject, OnlyAMacObjectWritesOnFinal) {
-  const Cipher cbc = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CBC, key, iv);
+  const Owned<TARN_CIPHER> cbc = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CBC, key, iv);
   int length = 99;
   EXPECT_EQ(TARN_CipherFinal(cbc.get(), nullptr, &length), 1);
   EXPECT_EQ(length, 0);
   // Nor does it flush or reset: the chain goes on.
-  const Cipher whole = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CBC, key, iv);
+  const Owned<TARN_CIPHER> whole = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CBC, key, iv);
   Bytes halves(message.begin(), message.begin() + 16);
   Bytes both = halves;
   ASSERT_EQ(TARN_CipherUpdate(cbc.get(), nullptr, &length, halves.data(), 8), 1);
@@ -254,7 +251,7 @@ TEST_F(CipherObject, OnlyAMacObjectWritesOnFinal) {
   ASSERT_EQ(TARN_CipherUpdate(whole.get(), nullptr, &length, both.data(), 16), 1);
   EXPECT_EQ(halves, both);
 
-  const Cipher mac = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC, key, {});
+  const Owned<TARN_CIPHER> mac = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC, key, {});
   Bytes out(8, 0xEE);
   EXPECT_EQ(TARN_CipherFinal(mac.get(), nullptr, &length), 0);
   EXPECT_EQ(TARN_CipherFinalMAC(mac.get(), out.data(), nullptr), 0);
@@ -271,7 +268,7 @@ TEST_F(CipherObject, OnlyAMacObjectWritesOnFinal) {
 
 TEST_F(CipherObject, AFailedInitLeavesNoKeyInUse) {
   const Bytes short_key(16, 7);
-  const Key used_up = secret_key(key);
+  const Owned<TARN_SECRET_KEY> used_up = secret_key(key);
   const Owned<BUFFER> taken{TARN_SECRET_KEY_pull_out(used_up.get())};
   ASSERT_TRUE(taken);
   int not_a_key = 0;
@@ -304,14 +301,14 @@ TEST_F(CipherObject, AFailedInitLeavesNoKeyInUse) {
        {{89, 101, 14}},
        91},
   };
-  const Cipher fresh = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CFB, key, iv);
+  const Owned<TARN_CIPHER> fresh = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CFB, key, iv);
   Bytes expected = message;
   int written = 0;
   ASSERT_EQ(TARN_CipherUpdate(fresh.get(), nullptr, &written, expected.data(), 100), 1);
 
   for (const auto& row : cases) {
     SCOPED_TRACE(&row - cases);
-    const Cipher cipher = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CFB, key, iv);
+    const Owned<TARN_CIPHER> cipher = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CFB, key, iv);
     Bytes data = message;
     ASSERT_EQ(TARN_CipherUpdate(cipher.get(), nullptr, &written, data.data(), 10), 1);
     CADB_clear_error();
@@ -335,7 +332,7 @@ TEST_F(CipherObject, KeysThatNeverMeshStopAtFourMebibytes) {
   constexpr int mebibyte = 1024 * 1024;
   Bytes data(mebibyte);
   int written = 0;
-  Cipher cipher;
+  Owned<TARN_CIPHER> cipher;
   const auto update = [&](int length) {
     return TARN_CipherUpdate(cipher.get(), nullptr, &written, data.data(), length);
   };
@@ -368,7 +365,7 @@ TEST_F(CipherObject, KeysThatNeverMeshStopAtFourMebibytes) {
   init();
   expect_refused();
 
-  const Cipher meshed = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CNT, key, iv);
+  const Owned<TARN_CIPHER> meshed = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CNT, key, iv);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(TARN_CipherUpdate(meshed.get(), nullptr, &written, data.data(), mebibyte), 1);
   }
@@ -377,9 +374,9 @@ TEST_F(CipherObject, KeysThatNeverMeshStopAtFourMebibytes) {
 TEST_F(CipherObject, CloneMacGoesOnIndependently) {
   const std::string options = "-binary -mac gost-mac -macopt hexkey:" + to_hex(key);
   const ByteView all{message};
-  const Cipher source = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC, key, {});
+  const Owned<TARN_CIPHER> source = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC, key, {});
   ASSERT_EQ(TARN_CipherUpdateMAC(source.get(), message.data(), 1000), 1);
-  const Cipher clone{TARN_CipherCloneMAC(source.get())};
+  const Owned<TARN_CIPHER> clone{TARN_CipherCloneMAC(source.get())};
   ASSERT_TRUE(clone);
   EXPECT_EQ(TARN_CipherGetMode(clone.get()), TARN_MODE_MAC);
 
@@ -393,17 +390,17 @@ TEST_F(CipherObject, CloneMacGoesOnIndependently) {
   ASSERT_EQ(TARN_CipherFinal(source.get(), mac.data(), &length), 1);
   EXPECT_EQ(mac, ask_gost_engine("dgst", options, all));
 
-  const Cipher cfb = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CFB, key, iv);
+  const Owned<TARN_CIPHER> cfb = keyed(TARN_CIPHER_GOST28147_89, TARN_MODE_CFB, key, iv);
   EXPECT_FALSE(TARN_CipherCloneMAC(cfb.get()));
   EXPECT_EQ(last_error(), 91);
   EXPECT_EQ(take_errors(), (Errors{{89, 115, 14}}));
-  const Cipher unkeyed{TARN_CipherNew(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC)};
+  const Owned<TARN_CIPHER> unkeyed{TARN_CipherNew(TARN_CIPHER_GOST28147_89, TARN_MODE_MAC)};
   EXPECT_FALSE(TARN_CipherCloneMAC(unkeyed.get()));
   EXPECT_EQ(take_errors(), (Errors{{89, 115, 12}}));
 }
 
 TEST_F(CipherObject, CtrlSettingsTakeEffectAtTheNextInit) {
-  const Cipher cipher{TARN_CipherNew(TARN_CIPHER_GOST28147_89, TARN_MODE_ECB)};
+  const Owned<TARN_CIPHER> cipher{TARN_CipherNew(TARN_CIPHER_GOST28147_89, TARN_MODE_ECB)};
   for (const int refused : {31, 42, 0}) {
     EXPECT_EQ(TARN_CipherCtrl(cipher.get(), TARN_CIPHER_SET_SBOX, refused), -1);
     EXPECT_EQ(last_error(), 1);
@@ -431,7 +428,7 @@ TEST_F(CipherObject, CtrlSettingsTakeEffectAtTheNextInit) {
 }
 
 TEST_F(CipherObject, RefusesHandlesOfOtherKinds) {
-  const Key foreign = secret_key(key);
+  const Owned<TARN_SECRET_KEY> foreign = secret_key(key);
   auto* const cipher = reinterpret_cast<TARN_CIPHER*>(foreign.get());
   uint8_t byte = 0;
   int length = 0;

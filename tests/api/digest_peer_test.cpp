@@ -4,17 +4,12 @@
 #include <algorithm>
 #include <numeric>
 
-#include "api/tarn.h"
+#include "api/owned.h"
 #include "support/hex.h"
 #include "support/random.h"
 
 namespace tarnwell {
 namespace {
-
-struct DigestRelease {
-  void operator()(TARN_DIGEST* digest) const { TARN_DigestFree(digest); }
-};
-using Digest = std::unique_ptr<TARN_DIGEST, DigestRelease>;
 
 /// Room for any of nettle's hash states.
 using NettleState = std::array<uint64_t, 64>;
@@ -46,7 +41,7 @@ TEST_P(DigestAgainstNettle, AtEveryLengthInRaggedPiecesWithACloneMidway) {
   std::erase_if(lengths, [&](size_t length) { return length < pairing.shortest; });
 
   TestRandom random;
-  const Digest digest{TARN_DigestNew(pairing.algorithm)};
+  const Owned<TARN_DIGEST> digest{TARN_DigestNew(pairing.algorithm)};
   ASSERT_TRUE(digest);
   for (const size_t length : lengths) {
     SCOPED_TRACE(length);
@@ -59,7 +54,7 @@ TEST_P(DigestAgainstNettle, AtEveryLengthInRaggedPiecesWithACloneMidway) {
     for (const Piece piece : random.split(cut)) {
       ASSERT_TRUE(TARN_DigestUpdate(digest.get(), &message[piece.offset], static_cast<int>(piece.length)));
     }
-    const Digest twin{TARN_DigestClone(digest.get())};
+    const Owned<TARN_DIGEST> twin{TARN_DigestClone(digest.get())};
     ASSERT_TRUE(twin);
     for (TARN_DIGEST* each : {digest.get(), twin.get()}) {
       if (cut < length) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "api/owned.h"
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/known_answers.h"
@@ -12,11 +13,6 @@
 namespace tarnwell {
 namespace {
 
-struct DigestRelease {
-  void operator()(TARN_DIGEST* digest) const { TARN_DigestFree(digest); }
-};
-using Digest = std::unique_ptr<TARN_DIGEST, DigestRelease>;
-
 /// The digest of `message` in ragged pieces, with a clone taken halfway that must finish the same.
 std::string digest_of(TARN_DIGEST* digest, ByteView message, TestRandom& random) {
   EXPECT_TRUE(TARN_DigestInit(digest));
@@ -24,7 +20,7 @@ std::string digest_of(TARN_DIGEST* digest, ByteView message, TestRandom& random)
   for (const Piece piece : random.split(head.size())) {
     EXPECT_TRUE(TARN_DigestUpdate(digest, &head[piece.offset], static_cast<int>(piece.length)));
   }
-  const Digest twin{TARN_DigestClone(digest)};
+  const Owned<TARN_DIGEST> twin{TARN_DigestClone(digest)};
   EXPECT_TRUE(twin);
   std::string values[2];
   for (TARN_DIGEST* each : {digest, twin.get()}) {
@@ -89,7 +85,7 @@ TEST(Digest, Gost94MatchesThePublishedAnswersByEveryRoute) {
     for (const Route& route : routes) {
       if (answer.text("sbox") != route.sbox) continue;
       SCOPED_TRACE(route.algorithm);
-      const Digest digest{TARN_DigestNew(route.algorithm)};
+      const Owned<TARN_DIGEST> digest{TARN_DigestNew(route.algorithm)};
       ASSERT_TRUE(digest);
       if (route.ctrl_sbox != 0) {
         ASSERT_EQ(TARN_DigestCtrl(digest.get(), TARN_DIGEST_SET_SBOX, route.ctrl_sbox), route.ctrl_sbox);
@@ -103,6 +99,8 @@ TEST(Digest, Gost94MatchesThePublishedAnswersByEveryRoute) {
       // The toggle reverses the output once more.
       ASSERT_EQ(TARN_DigestCtrl(digest.get(), TARN_DIGEST_TOGGLE_REVERSAL, 0), 1);
       EXPECT_EQ(digest_of(digest.get(), message, random), reversed(expected));
+      ASSERT_EQ(TARN_DigestCtrl(digest.get(), TARN_DIGEST_TOGGLE_REVERSAL, 0), 0);
+      EXPECT_EQ(digest_of(digest.get(), message, random), expected) << "toggled twice";
     }
   }
 }
@@ -113,7 +111,7 @@ TEST(Digest, StreebogMatchesThePublishedAnswers) {
     SCOPED_TRACE(answer.where);
     for (const auto& [algorithm, field] : {std::pair{TARN_DIGEST_STREEBOG_256, "digest256"},
                                            std::pair{TARN_DIGEST_STREEBOG_512, "digest512"}}) {
-      const Digest digest{TARN_DigestNew(algorithm)};
+      const Owned<TARN_DIGEST> digest{TARN_DigestNew(algorithm)};
       ASSERT_TRUE(digest);
       EXPECT_EQ(digest_of(digest.get(), answer.bytes("message"), random), to_hex(answer.bytes(field)));
     }
@@ -133,7 +131,7 @@ TEST(Digest, ReportsTheLengthsOfItsMethod) {
         Case{TARN_DIGEST_GOSTR3411_94_TEST, 32, 32, TARN_HASH_SBOX_TEST},
         Case{TARN_DIGEST_STREEBOG_256, 64, 32, 0}, Case{TARN_DIGEST_STREEBOG_512, 64, 64, 0}}) {
     SCOPED_TRACE(each.algorithm);
-    const Digest digest{TARN_DigestNew(each.algorithm)};
+    const Owned<TARN_DIGEST> digest{TARN_DigestNew(each.algorithm)};
     ASSERT_TRUE(digest);
     EXPECT_EQ(TARN_DigestGetBlockLength(digest.get()), each.block);
     EXPECT_EQ(TARN_DigestGetDigestLength(digest.get()), each.digest);
@@ -147,7 +145,7 @@ TEST(Digest, RefusesUnknownIdsAndBadControls) {
   EXPECT_EQ(last_error(), TARN_ERROR_UNSUPPORTED);
   EXPECT_EQ(take_errors(), (Errors{{89, 120, 16}}));
 
-  const Digest digest{TARN_DigestNew(TARN_DIGEST_GOSTR3411_94_TEST)};
+  const Owned<TARN_DIGEST> digest{TARN_DigestNew(TARN_DIGEST_GOSTR3411_94_TEST)};
   ASSERT_TRUE(digest);
   using Control = std::pair<int, int>;
   for (const auto& [code, value] : {Control{TARN_DIGEST_SET_SBOX, 20}, Control{TARN_DIGEST_SET_SBOX, 24},
@@ -165,8 +163,8 @@ TEST(Digest, RefusesUnknownIdsAndBadControls) {
 TEST(Digest, TheSboxSetByCtrlTakesEffectAtInit) {
   const Bytes message = from_hex("6162636465666768696a6b6c6d6e6f707172737475767778797a");
   TestRandom random;
-  const Digest own{TARN_DigestNew(TARN_DIGEST_GOSTR3411_94)};
-  const Digest test{TARN_DigestNew(TARN_DIGEST_GOSTR3411_94_TEST)};
+  const Owned<TARN_DIGEST> own{TARN_DigestNew(TARN_DIGEST_GOSTR3411_94)};
+  const Owned<TARN_DIGEST> test{TARN_DigestNew(TARN_DIGEST_GOSTR3411_94_TEST)};
   ASSERT_TRUE(own && test);
   const std::string with_own = digest_of(own.get(), message, random);
   const std::string with_test = digest_of(test.get(), message, random);
@@ -204,7 +202,7 @@ TEST(Digest, TakesNothingBeforeInitNorAfterFinal) {
     SCOPED_TRACE(algorithm);
     for (size_t i = 0; i < std::size(steps); ++i) {
       SCOPED_TRACE(steps[i].name);
-      const Digest digest{TARN_DigestNew(algorithm)};
+      const Owned<TARN_DIGEST> digest{TARN_DigestNew(algorithm)};
       ASSERT_TRUE(digest);
       EXPECT_FALSE(steps[i].run(digest.get())) << "before Init";
       EXPECT_FALSE(TARN_DigestClone(digest.get()));
@@ -223,7 +221,7 @@ TEST(Digest, AnotherInitStartsAfresh) {
   const Bytes message = TestRandom{}.bytes(100);
   for (const int algorithm : {TARN_DIGEST_GOSTR3411_94, TARN_DIGEST_STREEBOG_256}) {
     SCOPED_TRACE(algorithm);
-    const Digest digest{TARN_DigestNew(algorithm)};
+    const Owned<TARN_DIGEST> digest{TARN_DigestNew(algorithm)};
     ASSERT_TRUE(digest);
     std::string values[3];
     for (int round = 0; round < 3; ++round) {
@@ -244,7 +242,7 @@ TEST(Digest, AnotherInitStartsAfresh) {
 }
 
 TEST(Digest, RefusesBadArguments) {
-  const Digest digest{TARN_DigestNew(TARN_DIGEST_STREEBOG_256)};
+  const Owned<TARN_DIGEST> digest{TARN_DigestNew(TARN_DIGEST_STREEBOG_256)};
   ASSERT_TRUE(digest && TARN_DigestInit(digest.get()));
   const uint8_t byte = 0;
   EXPECT_TRUE(TARN_DigestUpdate(digest.get(), &byte, 0));

@@ -4,19 +4,12 @@
 
 #include <numeric>
 
-#include "api/tarn.h"
+#include "api/owned.h"
 #include "support/hex.h"
 #include "support/random.h"
 
 namespace tarnwell {
 namespace {
-
-struct Release {
-  void operator()(TARN_HMAC* hmac) const { TARN_HMACFree(hmac); }
-  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
-};
-using Hmac = std::unique_ptr<TARN_HMAC, Release>;
-using Key = std::unique_ptr<TARN_SECRET_KEY, Release>;
 
 /// Room for any of nettle's hash states.
 using NettleState = std::array<uint64_t, 64>;
@@ -43,21 +36,22 @@ TEST_P(HmacAgainstNettle, AtEveryLengthWithACloneMidway) {
   lengths.push_back(16 << 10);
 
   TestRandom random;
-  const Hmac hmac{TARN_HMACNew(GetParam().algorithm)};
+  const Owned<TARN_HMAC> hmac{TARN_HMACNew(GetParam().algorithm)};
   ASSERT_TRUE(hmac);
   for (const size_t length : lengths) {
     SCOPED_TRACE(length);
     const Bytes message = random.bytes(length);
     // Keys from 1 byte to past both blocks; 100 bytes is hashed first by every one.
     const Bytes key_bytes = random.bytes(length % 7 == 0 ? 100 : 1 + length % 129);
-    const Key key{TARN_SECRET_KEY_init(key_bytes.data(), static_cast<int>(key_bytes.size()))};
+    const Owned<TARN_SECRET_KEY> key{
+        TARN_SECRET_KEY_init(key_bytes.data(), static_cast<int>(key_bytes.size()))};
     ASSERT_TRUE(key && TARN_HMACInit(hmac.get(), key.get()));
 
     const size_t cut = random.below(length + 1);
     for (const Piece piece : random.split(cut)) {
       ASSERT_TRUE(TARN_HMACUpdate(hmac.get(), &message[piece.offset], static_cast<int>(piece.length)));
     }
-    const Hmac clone{TARN_HMACClone(hmac.get())};
+    const Owned<TARN_HMAC> clone{TARN_HMACClone(hmac.get())};
     ASSERT_TRUE(clone);
     const std::string expected = nettle_hmac(*GetParam().theirs, key_bytes, message);
     for (TARN_HMAC* each : {hmac.get(), clone.get()}) {

@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "api/owned.h"
 #include "api/secret_key.h"
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/known_answers.h"
+#include "support/random.h"
 
 namespace tarnwell {
 namespace {
 
-struct Release {
-  void operator()(TARN_HMAC* hmac) const { TARN_HMACFree(hmac); }
-  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
-};
-using Hmac = std::unique_ptr<TARN_HMAC, Release>;
-using Key = std::unique_ptr<TARN_SECRET_KEY, Release>;
-
-Key key_of(ByteView bytes) { return Key{TARN_SECRET_KEY_init(bytes.data(), static_cast<int>(bytes.size()))}; }
+Owned<TARN_SECRET_KEY> key_of(ByteView bytes) {
+  return Owned<TARN_SECRET_KEY>{TARN_SECRET_KEY_init(bytes.data(), static_cast<int>(bytes.size()))};
+}
 
 /// Feeds the message to an object that has been keyed, and gives its value, or "" when a step failed.
 std::string value_of(TARN_HMAC* hmac, ByteView message) {
@@ -40,8 +37,8 @@ TEST(Hmac, MatchesThePublishedAnswersAndStartsAgainOnReset) {
     const Bytes message = answer.bytes("message");
     for (const Field& field : fields) {
       SCOPED_TRACE(field.name);
-      const Hmac hmac{TARN_HMACNew(field.algorithm)};
-      Key key = key_of(answer.bytes("key"));
+      const Owned<TARN_HMAC> hmac{TARN_HMACNew(field.algorithm)};
+      Owned<TARN_SECRET_KEY> key = key_of(answer.bytes("key"));
       ASSERT_TRUE(hmac && key);
       ASSERT_TRUE(TARN_HMACInit(hmac.get(), key.get()));
       key.reset();  // The object holds a key of its own.
@@ -50,7 +47,7 @@ TEST(Hmac, MatchesThePublishedAnswersAndStartsAgainOnReset) {
 
       ASSERT_TRUE(TARN_HMACReset(hmac.get()));
       ASSERT_TRUE(TARN_HMACUpdate(hmac.get(), message.data(), 5));
-      const Hmac clone{TARN_HMACClone(hmac.get())};
+      const Owned<TARN_HMAC> clone{TARN_HMACClone(hmac.get())};
       ASSERT_TRUE(clone);
       for (TARN_HMAC* each : {hmac.get(), clone.get()}) {
         EXPECT_EQ(value_of(each, ByteView{message}.subspan(5)), expected);
@@ -60,16 +57,60 @@ TEST(Hmac, MatchesThePublishedAnswersAndStartsAgainOnReset) {
   EXPECT_TRUE(take_errors().empty());
 }
 
+/// RFC 2104 built by hand on a digest object, whose values the digest tests check against published answers.
+std::string rfc2104_over(int algorithm, ByteView key, ByteView message) {
+  const auto hash = [algorithm](ByteView first, ByteView second) {
+    const Owned<TARN_DIGEST> digest{TARN_DigestNew(algorithm)};
+    Bytes value(TARN_DigestGetDigestLength(digest.get()));
+    int length = 0;
+    EXPECT_TRUE(TARN_DigestInit(digest.get()));
+    for (const ByteView part : {first, second}) {
+      if (part.empty()) continue;
+      EXPECT_TRUE(TARN_DigestUpdate(digest.get(), part.data(), static_cast<int>(part.size())));
+    }
+    EXPECT_TRUE(TARN_DigestFinal(digest.get(), value.data(), &length));
+    return value;
+  };
+  const Owned<TARN_DIGEST> probe{TARN_DigestNew(algorithm)};
+  Bytes padded = std::ssize(key) > TARN_DigestGetBlockLength(probe.get()) ? hash(key, {})
+                                                                          : Bytes(key.begin(), key.end());
+  padded.resize(TARN_DigestGetBlockLength(probe.get()));
+  Bytes inner = padded;
+  Bytes outer = padded;
+  for (uint8_t& byte : inner) byte ^= 0x36;
+  for (uint8_t& byte : outer) byte ^= 0x5c;
+  return to_hex(hash(outer, hash(inner, message)));
+}
+
+// No other implementation reverses the inner hash as TARN_DIGEST_GOSTR3411_94 does, so the construction
+// itself is the reference.
+TEST(Hmac, IsRfc2104OverTheDigestOfItsId) {
+  TestRandom random;
+  const Bytes message = random.bytes(300);
+  for (const int algorithm : {TARN_DIGEST_GOSTR3411_94, TARN_DIGEST_GOSTR3411_94_CRYPTOPRO,
+                              TARN_DIGEST_STREEBOG_256, TARN_DIGEST_STREEBOG_512}) {
+    for (const size_t key_length : {size_t{16}, size_t{32}, size_t{100}}) {
+      SCOPED_TRACE(testing::Message() << algorithm << ", key of " << key_length);
+      const Bytes key_bytes = random.bytes(key_length);
+      const Owned<TARN_HMAC> hmac{TARN_HMACNew(algorithm)};
+      const Owned<TARN_SECRET_KEY> key = key_of(key_bytes);
+      ASSERT_TRUE(hmac && key && TARN_HMACInit(hmac.get(), key.get()));
+      EXPECT_EQ(value_of(hmac.get(), message), rfc2104_over(algorithm, key_bytes, message));
+    }
+  }
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
 TEST(Hmac, TakesTheAvailableBytesOfTheKeyAndLeavesTheCallersKeyAlone) {
   const KnownAnswer answer = known_answers("hashes.txt", "hmac").front();
   Bytes longer = from_hex("a5a5a5a5");
   const Bytes key_bytes = answer.bytes("key");
   longer.insert(longer.end(), key_bytes.begin(), key_bytes.end());
-  const Key key = key_of(longer);
+  const Owned<TARN_SECRET_KEY> key = key_of(longer);
   ASSERT_TRUE(key);
   ASSERT_TRUE(Owned<BUFFER>{TARN_SECRET_KEY_read(key.get(), 4, 1)});
 
-  const Hmac hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
+  const Owned<TARN_HMAC> hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
   ASSERT_TRUE(hmac && TARN_HMACInit(hmac.get(), key.get()));
   EXPECT_EQ(value_of(hmac.get(), answer.bytes("message")), to_hex(answer.bytes("hmac_streebog256")));
   EXPECT_EQ(TARN_SecretKeyGetLength(key.get()), std::ssize(key_bytes));
@@ -84,7 +125,7 @@ TEST(Hmac, ReportsTheLengthsOfItsDigest) {
   for (const Case& each :
        {Case{TARN_DIGEST_GOSTR3411_94_CRYPTOPRO, 32, 32}, Case{TARN_DIGEST_GOSTR3411_94, 32, 32},
         Case{TARN_DIGEST_STREEBOG_256, 64, 32}, Case{TARN_DIGEST_STREEBOG_512, 64, 64}}) {
-    const Hmac hmac{TARN_HMACNew(each.algorithm)};
+    const Owned<TARN_HMAC> hmac{TARN_HMACNew(each.algorithm)};
     ASSERT_TRUE(hmac);
     EXPECT_EQ(TARN_HMACGetBlockLength(hmac.get()), each.block);
     EXPECT_EQ(TARN_HMACGetHMACLength(hmac.get()), each.value);
@@ -98,8 +139,8 @@ TEST(Hmac, ReportsTheLengthsOfItsDigest) {
 
 TEST(Hmac, FinalIntoTooSmallARoomLeavesTheMessageRunning) {
   const KnownAnswer answer = known_answers("hashes.txt", "hmac").front();
-  const Hmac hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
-  const Key key = key_of(answer.bytes("key"));
+  const Owned<TARN_HMAC> hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
+  const Owned<TARN_SECRET_KEY> key = key_of(answer.bytes("key"));
   ASSERT_TRUE(hmac && key && TARN_HMACInit(hmac.get(), key.get()));
   const Bytes message = answer.bytes("message");
   ASSERT_TRUE(TARN_HMACUpdate(hmac.get(), message.data(), static_cast<int>(message.size())));
@@ -117,7 +158,7 @@ TEST(Hmac, FinalIntoTooSmallARoomLeavesTheMessageRunning) {
 
 TEST(Hmac, AnUnkeyedObjectTakesNothing) {
   const Bytes key_bytes(32, 7);
-  const Key key = key_of(key_bytes);
+  const Owned<TARN_SECRET_KEY> key = key_of(key_bytes);
   ASSERT_TRUE(key);
   uint8_t value[64];
   const auto update = [](TARN_HMAC* hmac) { return TARN_HMACUpdate(hmac, "a", 1); };
@@ -126,7 +167,7 @@ TEST(Hmac, AnUnkeyedObjectTakesNothing) {
     return TARN_HMACFinal(hmac, value, &length);
   };
 
-  const Hmac hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_512)};
+  const Owned<TARN_HMAC> hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_512)};
   ASSERT_TRUE(hmac);
   EXPECT_FALSE(TARN_HMACReset(hmac.get())) << "no key yet";
   EXPECT_EQ(last_error(), TARN_ERROR_ILLEGAL_STATE);
@@ -149,7 +190,7 @@ TEST(Hmac, AnUnkeyedObjectTakesNothing) {
   }
 
   // A finished object clones finished; Reset brings both back.
-  const Hmac clone{TARN_HMACClone(hmac.get())};
+  const Owned<TARN_HMAC> clone{TARN_HMACClone(hmac.get())};
   ASSERT_TRUE(clone);
   EXPECT_FALSE(update(clone.get()));
   take_errors();
@@ -158,8 +199,8 @@ TEST(Hmac, AnUnkeyedObjectTakesNothing) {
 }
 
 TEST(Hmac, RefusesBadArguments) {
-  const Hmac hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
-  const Key key = key_of(Bytes(32, 1));
+  const Owned<TARN_HMAC> hmac{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
+  const Owned<TARN_SECRET_KEY> key = key_of(Bytes(32, 1));
   ASSERT_TRUE(hmac && key && TARN_HMACInit(hmac.get(), key.get()));
   uint8_t value[32];
   int length = sizeof value;
@@ -172,7 +213,7 @@ TEST(Hmac, RefusesBadArguments) {
   EXPECT_TRUE(TARN_HMACUpdate(hmac.get(), value, 0));
 
   // A key with nothing left to take, and a handle of another kind as the key.
-  const Key used = key_of(Bytes(8, 2));
+  const Owned<TARN_SECRET_KEY> used = key_of(Bytes(8, 2));
   ASSERT_TRUE(Owned<BUFFER>{TARN_SECRET_KEY_pull_out(used.get())});
   EXPECT_FALSE(TARN_HMACInit(hmac.get(), used.get()));
   EXPECT_EQ(take_errors(), (Errors{{89, 141, 13}, {89, 142, 12}, {89, 241, 12}}));
@@ -181,7 +222,7 @@ TEST(Hmac, RefusesBadArguments) {
   // A failed Init leaves no message running, and the key held as it was.
   EXPECT_FALSE(TARN_HMACUpdate(hmac.get(), value, 1));
   EXPECT_EQ(take_errors(), (Errors{{89, 242, 14}}));
-  const Hmac fresh{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
+  const Owned<TARN_HMAC> fresh{TARN_HMACNew(TARN_DIGEST_STREEBOG_256)};
   ASSERT_TRUE(fresh && TARN_HMACInit(fresh.get(), key.get()) && TARN_HMACReset(hmac.get()));
   EXPECT_EQ(value_of(hmac.get(), bytes_of("message")), value_of(fresh.get(), bytes_of("message")));
 }

@@ -4,16 +4,12 @@
 
 #include <numeric>
 
+#include "api/owned.h"
 #include "support/errors.h"
 #include "support/scripted_random.h"
 
 namespace tarnwell {
 namespace {
-
-struct KeyRelease {
-  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
-};
-using Key = std::unique_ptr<TARN_SECRET_KEY, KeyRelease>;
 
 Bytes counting(size_t length, uint8_t first = 0) {
   Bytes bytes(length);
@@ -28,7 +24,7 @@ Bytes clear_bytes(TARN_SECRET_KEY* key) {
 
 TEST(SecretKey, HoldsItsBytesMaskedAndHandsOutTheRest) {
   const Bytes bytes = counting(32);
-  const Key key{TARN_SECRET_KEY_init(bytes.data(), 32)};
+  const Owned<TARN_SECRET_KEY> key{TARN_SECRET_KEY_init(bytes.data(), 32)};
   ASSERT_TRUE(key);
   EXPECT_NE(Bytes(key->masked_key->bytes().begin(), key->masked_key->bytes().end()), bytes)
       << "the bytes lie in the clear";
@@ -39,7 +35,7 @@ TEST(SecretKey, HoldsItsBytesMaskedAndHandsOutTheRest) {
   EXPECT_EQ(TARN_SecretKeyGetLength(key.get()), 24);
   EXPECT_EQ(clear_bytes(key.get()), counting(24, 8));
 
-  const Key copy{TARN_SECRET_KEY_dup(key.get())};
+  const Owned<TARN_SECRET_KEY> copy{TARN_SECRET_KEY_dup(key.get())};
   ASSERT_TRUE(copy);
   EXPECT_EQ(TARN_SecretKeyGetLength(copy.get()), 24);
   EXPECT_EQ(clear_bytes(copy.get()), counting(24, 8));
@@ -59,7 +55,7 @@ TEST(SecretKey, RefusesBadArguments) {
   EXPECT_FALSE(TARN_SECRET_KEY_init(&byte, -1));
   EXPECT_EQ(take_errors(), (Errors{{89, 142, 13}, {89, 142, 13}, {89, 142, 13}}));
 
-  const Key key{TARN_SECRET_KEY_init(&byte, 1)};
+  const Owned<TARN_SECRET_KEY> key{TARN_SECRET_KEY_init(&byte, 1)};
   EXPECT_FALSE(Owned<BUFFER>{TARN_SECRET_KEY_read(key.get(), 2, 0)});
   EXPECT_FALSE(Owned<BUFFER>{TARN_SECRET_KEY_read(key.get(), -1, 0)});
   EXPECT_EQ(last_error(), 12);
@@ -74,7 +70,7 @@ TEST(SecretKey, RefusesBadArguments) {
 
 TEST(SecretKey, ACorruptedKeyFailsEveryReadAndStaysAsItWas) {
   const Bytes bytes = counting(16);
-  const Key key{TARN_SECRET_KEY_init(bytes.data(), 16)};
+  const Owned<TARN_SECRET_KEY> key{TARN_SECRET_KEY_init(bytes.data(), 16)};
   key->masked_key->data[5] ^= 0x40;
   const Bytes held(key->masked_key->bytes().begin(), key->masked_key->bytes().end());
 
@@ -91,21 +87,52 @@ TEST(SecretKey, ComparesLengthOffsetThenBytes) {
   const Bytes bytes = counting(32);
   Bytes later = bytes;
   later[20] = 0xFF;
-  const Key a{TARN_SECRET_KEY_init(bytes.data(), 32)};
-  const Key b{TARN_SECRET_KEY_init(bytes.data(), 32)};
-  const Key c{TARN_SECRET_KEY_init(later.data(), 32)};
-  const Key shorter{TARN_SECRET_KEY_init(bytes.data(), 31)};
+  const Owned<TARN_SECRET_KEY> a{TARN_SECRET_KEY_init(bytes.data(), 32)};
+  const Owned<TARN_SECRET_KEY> b{TARN_SECRET_KEY_init(bytes.data(), 32)};
+  const Owned<TARN_SECRET_KEY> c{TARN_SECRET_KEY_init(later.data(), 32)};
+  const Owned<TARN_SECRET_KEY> shorter{TARN_SECRET_KEY_init(bytes.data(), 31)};
 
   EXPECT_EQ(TARN_SECRET_KEY_comp(a.get(), b.get()), 0);
   EXPECT_EQ(TARN_SECRET_KEY_comp(a.get(), c.get()), -1);
   EXPECT_EQ(TARN_SECRET_KEY_comp(c.get(), a.get()), 1);
   EXPECT_GT(TARN_SECRET_KEY_comp(a.get(), shorter.get()), 0);
 
-  Owned<BUFFER>{TARN_SECRET_KEY_read(a.get(), 4, 1)};
+  ASSERT_TRUE(Owned<BUFFER>{TARN_SECRET_KEY_read(a.get(), 4, 1)});
   EXPECT_NE(TARN_SECRET_KEY_comp(a.get(), b.get()), 0);
-  Owned<BUFFER>{TARN_SECRET_KEY_read(b.get(), 4, 1)};
+  ASSERT_TRUE(Owned<BUFFER>{TARN_SECRET_KEY_read(b.get(), 4, 1)});
   EXPECT_EQ(TARN_SECRET_KEY_comp(a.get(), b.get()), 0);
   EXPECT_EQ(TARN_SECRET_KEY_comp(a.get(), nullptr), -1);
+
+  // All taken from both: nothing left differs.
+  ASSERT_TRUE(Owned<BUFFER>{TARN_SECRET_KEY_pull_out(a.get())});
+  ASSERT_TRUE(Owned<BUFFER>{TARN_SECRET_KEY_pull_out(b.get())});
+  EXPECT_EQ(TARN_SECRET_KEY_comp(a.get(), b.get()), 0);
+  EXPECT_EQ(take_errors(), (Errors{{89, 270, 35}, {89, 144, 13}}));
+}
+
+// The first differing byte decides, as unsigned numbers, whatever the bytes after it.
+TEST(SecretKey, TheFirstDifferingByteOrdersTwoKeys) {
+  const struct {
+    size_t at;
+    uint8_t mine, theirs;
+    int order;
+  } rows[] = {
+      {0, 0x00, 0xFF, -1}, {0, 0x80, 0x7F, 1}, {5, 0x01, 0x02, -1}, {5, 0xFF, 0x00, 1}, {31, 9, 8, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(&row - rows);
+    Bytes mine = counting(32);
+    Bytes theirs = mine;
+    mine[row.at] = row.mine;
+    theirs[row.at] = row.theirs;
+    if (row.at + 1 < mine.size()) {  // A later difference the other way round.
+      mine[row.at + 1] = row.order > 0 ? 0x00 : 0xFF;
+      theirs[row.at + 1] = row.order > 0 ? 0xFF : 0x00;
+    }
+    const Owned<TARN_SECRET_KEY> a{TARN_SECRET_KEY_init(mine.data(), 32)};
+    const Owned<TARN_SECRET_KEY> b{TARN_SECRET_KEY_init(theirs.data(), 32)};
+    EXPECT_EQ(TARN_SECRET_KEY_comp(a.get(), b.get()), row.order);
+    EXPECT_EQ(TARN_SECRET_KEY_comp(b.get(), a.get()), -row.order);
+  }
 }
 
 TEST(SecretKey, RandomKeysNeedARunningGenerator) {
@@ -118,7 +145,7 @@ TEST(SecretKey, RandomKeysNeedARunningGenerator) {
   EXPECT_EQ(take_errors(), (Errors{{89, 140, 16}}));
 
   const ScriptedRandom random{counting(32, 100)};
-  const Key key{TARN_SecretKeyGenerate(TARN_CIPHER_GOST28147_89)};
+  const Owned<TARN_SECRET_KEY> key{TARN_SecretKeyGenerate(TARN_CIPHER_GOST28147_89)};
   ASSERT_TRUE(key);
   EXPECT_EQ(clear_bytes(key.get()), counting(32, 100));
   EXPECT_FALSE(TARN_SecretKeyRandomBytes(0));
