@@ -17,6 +17,7 @@
 #include "gost/key/public_key_info.h"
 #include "gost/mask/masked_number.h"
 #include "gost/r3410/parameters.h"
+#include "keystore/pse/context.h"
 #include "keystore/pse/key_record.h"
 #include "keystore/pse/opaque_key.h"
 #include "keystore/token/key/context_method.h"
@@ -74,6 +75,17 @@ struct Held {
 Held held_by(PKEY_CTX& key) {
   const std::scoped_lock lock{key.lock};
   return {key.pkey, key.pse, key.method == PKEY_CTX_pkcs11_method()};
+}
+
+/// The key that the object holds, of any type: the getters answer for every key (-1 where the mappings know
+/// none). Without a key: null, (`fail`, illegal_state) and last error 91.
+Shared<PKEY> key_held(PKEY_CTX& key, const Failure& fail) {
+  Held held = held_by(key);
+  if (!held.pkey || !held.pkey->key) {
+    fail(Reason::illegal_state).with(LastError::illegal_state);
+    return nullptr;
+  }
+  return std::move(held.pkey);
 }
 
 bool has_public_value(const EVP_PKEY* record) {
@@ -303,8 +315,8 @@ BUFFER* PKEY_CTX_get_encoded(PKEY_CTX* key, int encoding) {
       }
       case TARN_ENCODING_RAW_PUBLIC_KEY:
       case TARN_ENCODING_PUBLIC_KEY_INFO: {
-        held.pkey = key_in_use(key, gost_key_types, KeyPart::public_value, fail);
-        if (!held.pkey) return nullptr;
+        // A key read from encoding 1 and not yet completed has no point to encode.
+        if (!has_public_value(held.pkey->key.get())) return fail(Reason::internal_error);
         Owned<BUFFER> encoded = encoding == TARN_ENCODING_RAW_PUBLIC_KEY ? raw_public_key(*held.pkey->key)
                                                                          : public_key_info(*held.pkey->key);
         if (!encoded) return fail(Reason::internal_error);
@@ -337,6 +349,17 @@ std::optional<Owned<BUFFER>> source_of(PKEY_CTX& key, const Failure& fail) {
   return content;
 }
 
+Owned<PKEY> read_raw_source(PKEY_CTX& key, PSE* pse, int algorithm, int parameter_set, RawKind kind,
+                            const Failure& fail) {
+  const std::optional<Owned<BUFFER>> source = source_of(key, fail);
+  if (source && !*source) return nullptr;
+  if (!is_sign_algorithm(algorithm)) return fail(Reason::unknown_algorithm).with(LastError::unsupported);
+  Owned<PKEY> pkey{ECGOST_read_raw(source ? source->get() : nullptr, pse, algorithm, parameter_set,
+                                   static_cast<int>(kind))};
+  if (!pkey) return fail(Reason::internal_error);
+  return pkey;
+}
+
 void replace_key(PKEY_CTX& key, Shared<PKEY> pkey) {
   const std::scoped_lock lock{key.lock};
   key.pkey = std::move(pkey);
@@ -358,6 +381,55 @@ int write_encoding(PKEY_CTX& key, int encoding, const Failure& fail) {
   const NewFile file{path, encoded->bytes()};
   if (!replace_together({&file, 1})) return fail(Reason::internal_error).with(LastError::write);
   return 1;
+}
+
+int free_key_object(PKEY_CTX* key, TarnFunction function) {
+  if (!is_handle(key, TypeTag::pkey_ctx, tarn_failure(function))) return 0;
+  PKEY_CTX_free(key);
+  return 1;
+}
+
+int attach_pse(PKEY_CTX* key, PSE_CTX* pse, TarnFunction function) {
+  const Failure fail = tarn_failure(function);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail) || !is_handle(pse, TypeTag::pse_ctx, fail)) return 0;
+  // A PSE handle that has not been read or generated has nothing to protect keys with.
+  PSE* opened = PSE_CTX_get_pse(pse);
+  if (opened == nullptr) return fail(Reason::illegal_state).with(LastError::illegal_state);
+  return guarded(fail, 0, [&] { return PKEY_CTX_set_PSE(key, opened); });
+}
+
+int copy_out_key(PKEY_CTX& key, uint8_t* destination, int* length, int encoding, const Failure& fail) {
+  // Owned wipes the encoding once it is copied: encoding 0 and 1 carry the protected private value.
+  const Owned<BUFFER> encoded{PKEY_CTX_get_encoded(&key, encoding)};
+  if (!encoded) return fail(Reason::internal_error);
+  return copy_out_encoding(encoded->bytes(), destination, length, fail);
+}
+
+int get_encoded_key(PKEY_CTX* key, uint8_t* destination, int* length, int encoding, TarnFunction function) {
+  const Failure fail = tarn_failure(function);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  if (length == nullptr) return fail(Reason::invalid_parameter);
+  return copy_out_key(*key, destination, length, encoding, fail);
+}
+
+int write_key(PKEY_CTX* key, int encoding, TarnFunction function) {
+  const Failure fail = tarn_failure(function);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  return guarded(fail, 0, [&] { return write_encoding(*key, encoding, fail); });
+}
+
+int key_algorithm(PKEY_CTX* key, TarnFunction function) {
+  const Failure fail = tarn_failure(function);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
+  const Shared<PKEY> pkey = key_held(*key, fail);
+  return pkey ? TARN_nid2alg(pkey->type) : -1;
+}
+
+int key_parameters(PKEY_CTX* key, TarnFunction function) {
+  const Failure fail = tarn_failure(function);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
+  const Shared<PKEY> pkey = key_held(*key, fail);
+  return pkey ? TARN_nid2params(pkey->key.get()) : -1;
 }
 
 PKEY* ECGOST_read_raw(const BUFFER* bytes, PSE* pse, int algorithm, int parameter_set, int kind) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "api/tarn.h"
+#include "frame/error/codes/tarn.h"
 #include "frame/error/failure.h"
 #include "frame/object/nid.h"
 #include "keystore/key/context.h"
@@ -76,6 +77,12 @@ PKEY_CTX* share_key(PKEY_CTX& key, bool with_pse, const Failure& fail);
 /// and null with the entry (`fail`, internal_error) when the file cannot be read.
 std::optional<Owned<BUFFER>> source_of(PKEY_CTX& key, const Failure& fail);
 
+/// The source (`source_of`) read with `ECGOST_read_raw`; the object keeps its key. Another algorithm than
+/// GOST R 34.10-2001 or 2012: (`fail`, unknown_algorithm) and last error 9; a failed read: (`fail`,
+/// internal_error).
+Owned<PKEY> read_raw_source(PKEY_CTX& key, PSE* pse, int algorithm, int parameter_set, RawKind kind,
+                            const Failure& fail);
+
 /// The object's key becomes `pkey`; the one it held is dropped.
 void replace_key(PKEY_CTX& key, Shared<PKEY> pkey);
 
@@ -83,5 +90,21 @@ void replace_key(PKEY_CTX& key, Shared<PKEY> pkey);
 /// path, or for encodings 0 and 1 without a PSE: (`fail`, illegal_state) and last error 91. A failed
 /// encoding: (`fail`, internal_error); a failed write: the same and last error 24.
 int write_encoding(PKEY_CTX& key, int encoding, const Failure& fail);
+
+// The bodies that the three families share, each under the family's own function code.
+
+/// Drops one reference; 0 for a wrong handle.
+int free_key_object(PKEY_CTX* key, TarnFunction function);
+/// Attaches the opened PSE of a PSE handle; one that has not been read or generated: 14/91.
+int attach_pse(PKEY_CTX* key, PSE_CTX* pse, TarnFunction function);
+/// `PKEY_CTX_get_encoded`, copied out to the caller (a failed encoding: internal_error).
+int copy_out_key(PKEY_CTX& key, uint8_t* destination, int* length, int encoding, const Failure& fail);
+/// `copy_out_key` after the checks of the handle and of the length variable.
+int get_encoded_key(PKEY_CTX* key, uint8_t* destination, int* length, int encoding, TarnFunction function);
+/// `write_encoding` after the check of the handle.
+int write_key(PKEY_CTX* key, int encoding, TarnFunction function);
+/// `TARN_nid2alg` and `TARN_nid2params` of the key that the object holds; without one -1 and 14/91.
+int key_algorithm(PKEY_CTX* key, TarnFunction function);
+int key_parameters(PKEY_CTX* key, TarnFunction function);
 
 }  // namespace tarnwell

@@ -3,39 +3,18 @@
 #include "api/handle.h"
 #include "api/key_object.h"
 #include "gost/key/validation.h"
-#include "keystore/pse/context.h"
 
 namespace tarnwell {
-namespace {
-
-/// The body of the four writers.
-int write_key(PKEY_CTX* key, int encoding, TarnFunction function) {
-  const Failure fail = tarn_failure(function);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  return guarded(fail, 0, [&] { return write_encoding(*key, encoding, fail); });
-}
-
-}  // namespace
 
 PKEY_CTX* TARN_KeyPairNew() {
   const Failure fail = tarn_failure(TarnFunction::TARN_KeyPairGenerate);
   return guarded(fail, static_cast<PKEY_CTX*>(nullptr), [] { return PKEY_CTX_new(); });
 }
 
-int TARN_KeyPairFree(PKEY_CTX* key) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_KeyPairFree);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  PKEY_CTX_free(key);
-  return 1;
-}
+int TARN_KeyPairFree(PKEY_CTX* key) { return free_key_object(key, TarnFunction::TARN_KeyPairFree); }
 
 int TARN_KeyPairSetPSE(PKEY_CTX* key, PSE_CTX* pse) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_KeyPairSetPSE);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail) || !is_handle(pse, TypeTag::pse_ctx, fail)) return 0;
-  // A PSE handle that has not been read or generated has nothing to protect keys with.
-  PSE* opened = PSE_CTX_get_pse(pse);
-  if (opened == nullptr) return fail(Reason::illegal_state).with(LastError::illegal_state);
-  return guarded(fail, 0, [&] { return PKEY_CTX_set_PSE(key, opened); });
+  return attach_pse(key, pse, TarnFunction::TARN_KeyPairSetPSE);
 }
 
 int TARN_KeyPairGenerate(PKEY_CTX* key, int algorithm, int parameter_set) {
@@ -58,12 +37,7 @@ int TARN_KeyPairGenerate(PKEY_CTX* key, int algorithm, int parameter_set) {
 }
 
 int TARN_KeyPairGetEncoded(PKEY_CTX* key, uint8_t* destination, int* length, int encoding) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_KeyPairGetEncoded);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  if (length == nullptr) return fail(Reason::invalid_parameter);
-  const Owned<BUFFER> encoded{PKEY_CTX_get_encoded(key, encoding)};
-  if (!encoded) return fail(Reason::internal_error);
-  return copy_out_encoding(encoded->bytes(), destination, length, fail);
+  return get_encoded_key(key, destination, length, encoding, TarnFunction::TARN_KeyPairGetEncoded);
 }
 
 int TARN_KeyPairWritePrivateKey(PKEY_CTX* key) {
@@ -83,17 +57,11 @@ int TARN_KeyPairWritePublicKey(PKEY_CTX* key) {
 }
 
 int TARN_KeyPairGetAlgorithm(PKEY_CTX* key) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_KeyPairGetAlgorithm);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
-  const Shared<PKEY> pkey = key_in_use(key, elliptic_key_types, KeyPart::none, fail);
-  return pkey ? TARN_nid2alg(pkey->type) : -1;
+  return key_algorithm(key, TarnFunction::TARN_KeyPairGetAlgorithm);
 }
 
 int TARN_KeyPairGetParameters(PKEY_CTX* key) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_KeyPairGetParameters);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
-  const Shared<PKEY> pkey = key_in_use(key, elliptic_key_types, KeyPart::none, fail);
-  return pkey ? TARN_nid2params(pkey->key.get()) : -1;
+  return key_parameters(key, TarnFunction::TARN_KeyPairGetParameters);
 }
 
 PKEY_CTX* TARN_KeyPairGetPublicKey(PKEY_CTX* key) {

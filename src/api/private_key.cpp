@@ -4,7 +4,6 @@
 
 #include "api/handle.h"
 #include "api/key_object.h"
-#include "keystore/pse/context.h"
 #include "keystore/pse/key_record.h"
 
 namespace tarnwell {
@@ -37,27 +36,20 @@ PKEY_CTX* TARN_PrivateKeyNew() {
   return guarded(fail, static_cast<PKEY_CTX*>(nullptr), [] { return PKEY_CTX_new(); });
 }
 
-int TARN_PrivateKeyFree(PKEY_CTX* key) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyFree);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  PKEY_CTX_free(key);
-  return 1;
-}
+int TARN_PrivateKeyFree(PKEY_CTX* key) { return free_key_object(key, TarnFunction::TARN_PrivateKeyFree); }
 
 int TARN_PrivateKeySetPSE(PKEY_CTX* key, PSE_CTX* pse) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetPSE);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail) || !is_handle(pse, TypeTag::pse_ctx, fail)) return 0;
-  // A PSE handle that has not been read or generated has nothing to protect keys with.
-  PSE* opened = PSE_CTX_get_pse(pse);
-  if (opened == nullptr) return fail(Reason::illegal_state).with(LastError::illegal_state);
-  return guarded(fail, 0, [&] { return PKEY_CTX_set_PSE(key, opened); });
+  return attach_pse(key, pse, TarnFunction::TARN_PrivateKeySetPSE);
 }
 
 int TARN_PrivateKeySetPasswordCallback(PKEY_CTX* key, TARN_PASSWORD_CALLBACK callback, void* user_data) {
   const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetPasswordCallback);
   if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  return PKEY_CTX_set_passwd_callback(key, callback) != 0 && PKEY_CTX_set_user_data(key, user_data) != 0 ? 1
-                                                                                                         : 0;
+  return guarded(fail, 0, [&] {
+    return PKEY_CTX_set_passwd_callback(key, callback) != 0 && PKEY_CTX_set_user_data(key, user_data) != 0
+               ? 1
+               : 0;
+  });
 }
 
 int TARN_PrivateKeySetPath(PKEY_CTX* key, const char* path) {
@@ -95,15 +87,10 @@ int TARN_PrivateKeyReadRaw(PKEY_CTX* key, int algorithm, int parameter_set) {
   if (!pse) return fail(Reason::illegal_state).with(LastError::illegal_state);
 
   return guarded(fail, 0, [&]() -> int {
-    const std::optional<Owned<BUFFER>> source = source_of(*key, fail);
-    if (source && !*source) return 0;
-    if (algorithm < TARN_SIGN_GOSTR3410_2001 || algorithm > TARN_SIGN_GOSTR3410_2012_512) {
-      return fail(Reason::unknown_algorithm).with(LastError::unsupported);
-    }
     // Encoding 1, then the public point computed from the private value that the PSE unwraps.
-    Owned<PKEY> pkey{ECGOST_read_raw(source ? source->get() : nullptr, pse.get(), algorithm, parameter_set,
-                                     static_cast<int>(RawKind::private_key))};
-    if (!pkey || !EVP_PKEY_generate_pubkey(pkey->key.get(), pse.get())) return fail(Reason::internal_error);
+    Owned<PKEY> pkey = read_raw_source(*key, pse.get(), algorithm, parameter_set, RawKind::private_key, fail);
+    if (!pkey) return 0;
+    if (!EVP_PKEY_generate_pubkey(pkey->key.get(), pse.get())) return fail(Reason::internal_error);
     replace_key(*key, std::move(pkey));
     return 1;
   });
@@ -116,9 +103,7 @@ int TARN_PrivateKeyGetEncoded(PKEY_CTX* key, uint8_t* destination, int* length, 
   if (PKEY_CTX_is_private_key(key) == 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
   // A token does not let its keys out.
   if (is_token_key(key)) return fail(Reason::illegal_state).with(LastError::illegal_state);
-  const Owned<BUFFER> encoded{PKEY_CTX_get_encoded(key, encoding)};
-  if (!encoded) return fail(Reason::internal_error);
-  return copy_out_encoding(encoded->bytes(), destination, length, fail);
+  return copy_out_key(*key, destination, length, encoding, fail);
 }
 
 int TARN_PrivateKeyWrite(PKEY_CTX* key) {
@@ -143,17 +128,11 @@ int TARN_PrivateKeyWriteRaw(PKEY_CTX* key) {
 }
 
 int TARN_PrivateKeyGetAlgorithm(PKEY_CTX* key) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyGetAlgorithm);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
-  const Shared<PKEY> pkey = key_in_use(key, elliptic_key_types, KeyPart::none, fail);
-  return pkey ? TARN_nid2alg(pkey->type) : -1;
+  return key_algorithm(key, TarnFunction::TARN_PrivateKeyGetAlgorithm);
 }
 
 int TARN_PrivateKeyGetParameters(PKEY_CTX* key) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyGetParameters);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
-  const Shared<PKEY> pkey = key_in_use(key, elliptic_key_types, KeyPart::none, fail);
-  return pkey ? TARN_nid2params(pkey->key.get()) : -1;
+  return key_parameters(key, TarnFunction::TARN_PrivateKeyGetParameters);
 }
 
 PKEY_CTX* TARN_PrivateKeyGetPublicKey(PKEY_CTX* key) {

@@ -60,13 +60,6 @@ Owned<PKEY> decoded_key(const BUFFER& der, const Failure& fail) {
   return summary_of(std::move(record));
 }
 
-/// The body of the two writers.
-int write_key(PKEY_CTX* key, int encoding, TarnFunction function) {
-  const Failure fail = tarn_failure(function);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  return guarded(fail, 0, [&] { return write_encoding(*key, encoding, fail); });
-}
-
 }  // namespace
 
 PKEY_CTX* TARN_PublicKeyNew() {
@@ -74,12 +67,7 @@ PKEY_CTX* TARN_PublicKeyNew() {
   return guarded(fail, static_cast<PKEY_CTX*>(nullptr), [] { return PKEY_CTX_new(); });
 }
 
-int TARN_PublicKeyFree(PKEY_CTX* key) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PublicKeyFree);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  PKEY_CTX_free(key);
-  return 1;
-}
+int TARN_PublicKeyFree(PKEY_CTX* key) { return free_key_object(key, TarnFunction::TARN_PublicKeyFree); }
 
 int TARN_PublicKeySetPath(PKEY_CTX* key, const char* path) {
   const Failure fail = tarn_failure(TarnFunction::TARN_PublicKeySetPath);
@@ -111,14 +99,8 @@ int TARN_PublicKeyReadRaw(PKEY_CTX* key, int algorithm, int parameter_set) {
   const Failure fail = tarn_failure(TarnFunction::TARN_PublicKeyReadRaw);
   if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
   return guarded(fail, 0, [&]() -> int {
-    const std::optional<Owned<BUFFER>> source = source_of(*key, fail);
-    if (source && !*source) return 0;
-    if (algorithm < TARN_SIGN_GOSTR3410_2001 || algorithm > TARN_SIGN_GOSTR3410_2012_512) {
-      return fail(Reason::unknown_algorithm).with(LastError::unsupported);
-    }
-    Owned<PKEY> pkey{ECGOST_read_raw(source ? source->get() : nullptr, nullptr, algorithm, parameter_set,
-                                     static_cast<int>(RawKind::public_key))};
-    if (!pkey) return fail(Reason::internal_error);
+    Owned<PKEY> pkey = read_raw_source(*key, nullptr, algorithm, parameter_set, RawKind::public_key, fail);
+    if (!pkey) return 0;
     replace_key(*key, std::move(pkey));
     return 1;
   });
@@ -139,12 +121,7 @@ int TARN_PublicKeyRead(PKEY_CTX* key) {
 }
 
 int TARN_PublicKeyGetEncoded(PKEY_CTX* key, uint8_t* destination, int* length, int encoding) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PublicKeyGetEncoded);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  if (length == nullptr) return fail(Reason::invalid_parameter);
-  const Owned<BUFFER> encoded{PKEY_CTX_get_encoded(key, encoding)};
-  if (!encoded) return fail(Reason::internal_error);
-  return copy_out_encoding(encoded->bytes(), destination, length, fail);
+  return get_encoded_key(key, destination, length, encoding, TarnFunction::TARN_PublicKeyGetEncoded);
 }
 
 int TARN_PublicKeyWriteRaw(PKEY_CTX* key) {
@@ -156,17 +133,11 @@ int TARN_PublicKeyWrite(PKEY_CTX* key) {
 }
 
 int TARN_PublicKeyGetAlgorithm(PKEY_CTX* key) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PublicKeyGetAlgorithm);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
-  const Shared<PKEY> pkey = key_in_use(key, elliptic_key_types, KeyPart::none, fail);
-  return pkey ? TARN_nid2alg(pkey->type) : -1;
+  return key_algorithm(key, TarnFunction::TARN_PublicKeyGetAlgorithm);
 }
 
 int TARN_PublicKeyGetParameters(PKEY_CTX* key) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PublicKeyGetParameters);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return -1;
-  const Shared<PKEY> pkey = key_in_use(key, elliptic_key_types, KeyPart::none, fail);
-  return pkey ? TARN_nid2params(pkey->key.get()) : -1;
+  return key_parameters(key, TarnFunction::TARN_PublicKeyGetParameters);
 }
 
 }  // namespace tarnwell

@@ -4,25 +4,15 @@
 #include <cctype>
 #include <regex>
 
-#include "api/key_object.h"
+#include "api/key_fixture.h"
 #include "keystore/random/pse_rand.h"
 #include "support/child.h"
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/peers.h"
-#include "support/pse_directory.h"
-#include "support/scratch.h"
 
 namespace tarnwell {
 namespace {
-
-/// The encoding, or empty when there is none.
-Bytes encoding_of(PKEY_CTX* key, int encoding) {
-  int length = 1 << 16;
-  if (!TARN_KeyPairGetEncoded(key, nullptr, &length, encoding)) return {};
-  Bytes bytes(length);
-  return TARN_KeyPairGetEncoded(key, bytes.data(), &length, encoding) ? bytes : Bytes{};
-}
 
 /// A number in hexadecimal as the engine prints it: lower case, without leading zeros.
 std::string number_text(std::string hex) {
@@ -30,50 +20,7 @@ std::string number_text(std::string hex) {
   return hex.substr(std::min(hex.find_first_not_of('0'), hex.size()));
 }
 
-/// The PSE handle of a PSE that lies in `home`, read.
-Owned<PSE_CTX> read_pse(const std::string& home) {
-  Owned<PSE_CTX> pse = context_at(home);
-  if (!PSE_CTX_read(pse.get())) throw std::runtime_error{"cannot read the PSE in " + home};
-  return pse;
-}
-
-/// A signature of the hash, r then s; empty on failure.
-Bytes signature_by(PKEY_CTX* key, ByteView hash) {
-  TARN_SIGN_CTX* sign = TARN_SignNew(key);
-  Bytes signature(128);
-  int length = std::ssize(signature);
-  const bool signed_it = sign != nullptr && TARN_SignInit(sign) &&
-                         TARN_SignDigest(sign, hash.data(), std::ssize(hash), signature.data(), &length);
-  TARN_SignFree(sign);
-  signature.resize(signed_it ? length : 0);
-  return signature;
-}
-
-bool verifies(PKEY_CTX* key, ByteView hash, ByteView signature) {
-  TARN_SIGN_CTX* verify = TARN_VerifyNew(key);
-  const bool valid =
-      verify != nullptr && TARN_VerifyInit(verify) &&
-      TARN_VerifyDigest(verify, hash.data(), std::ssize(hash), signature.data(), std::ssize(signature)) == 1;
-  TARN_VerifyFree(verify);
-  return valid;
-}
-
-class KeyPair : public testing::Test {
- protected:
-  Owned<PKEY_CTX> generated(int algorithm, int set, PSE_CTX* on = nullptr) {
-    Owned<PKEY_CTX> key{TARN_KeyPairNew()};
-    if (on != nullptr) {
-      EXPECT_EQ(TARN_KeyPairSetPSE(key.get(), on), 1);
-    }
-    EXPECT_EQ(TARN_KeyPairGenerate(key.get(), algorithm, set), 1) << algorithm << ' ' << set;
-    return key;
-  }
-
-  ScratchDirectory directory;
-  const std::string home = directory / "pse";
-  const Owned<PSE> made = make_pse_at(home);
-  const Owned<PSE_CTX> pse = read_pse(home);
-};
+using KeyPair = KeyObjectTest;
 
 TEST_F(KeyPair, TheSetDecidesTheKeyThatIsMade) {
   struct Case {
@@ -92,10 +39,10 @@ TEST_F(KeyPair, TheSetDecidesTheKeyThatIsMade) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message{} << c.algorithm << ' ' << c.set);
-    const Owned<PKEY_CTX> key = generated(c.algorithm, c.set, pse.get());
+    const Owned<PKEY_CTX> key = generated_key(c.algorithm, c.set, pse.get());
     EXPECT_EQ(TARN_KeyPairGetAlgorithm(key.get()), c.reported_algorithm);
     EXPECT_EQ(TARN_KeyPairGetParameters(key.get()), c.set);
-    const Bytes point = encoding_of(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY);
+    const Bytes point = encoded_key(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY);
     ASSERT_EQ(std::ssize(point), c.encoding_length);
     EXPECT_EQ(point[0], 0x04);
     EXPECT_EQ(PKEY_CTX_is_private_key(key.get()), 1);
@@ -137,12 +84,12 @@ TEST_F(KeyPair, EncodingThreeCarriesThePointOfEncodingTwoForTheGostEngine) {
                                        std::pair{TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_B},
                                        std::pair{TARN_SIGN_GOSTR3410_2012_512, TARN_PARAMS_TC26_512_B}}) {
     SCOPED_TRACE(testing::Message{} << algorithm << ' ' << set);
-    const Owned<PKEY_CTX> key = generated(algorithm, set, pse.get());
+    const Owned<PKEY_CTX> key = generated_key(algorithm, set, pse.get());
     const std::string said{text_of(ask_gost_engine("pkey", "-pubin -inform DER -text -noout",
-                                                   encoding_of(key.get(), TARN_ENCODING_PUBLIC_KEY_INFO)))};
+                                                   encoded_key(key.get(), TARN_ENCODING_PUBLIC_KEY_INFO)))};
     std::smatch found;
     ASSERT_TRUE(std::regex_search(said, found, coordinates)) << said;
-    const Bytes point = encoding_of(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY);
+    const Bytes point = encoded_key(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY);
     const size_t size = point.size() / 2;
     EXPECT_EQ(number_text(found[1].str()), number_text(to_hex(ByteView{point}.subspan(1, size))));
     EXPECT_EQ(number_text(found[2].str()), number_text(to_hex(ByteView{point}.subspan(1 + size))));
@@ -150,7 +97,7 @@ TEST_F(KeyPair, EncodingThreeCarriesThePointOfEncodingTwoForTheGostEngine) {
 }
 
 TEST_F(KeyPair, CopiesEncodingsOutByTheRule) {
-  const Owned<PKEY_CTX> key = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_CRYPTOPRO_A, pse.get());
+  const Owned<PKEY_CTX> key = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_CRYPTOPRO_A, pse.get());
   int length = 0;
   EXPECT_EQ(TARN_KeyPairGetEncoded(key.get(), nullptr, &length, TARN_ENCODING_RAW_PUBLIC_KEY), 0);
   EXPECT_EQ(length, 65);
@@ -178,9 +125,9 @@ TEST_F(KeyPair, CopiesEncodingsOutByTheRule) {
 }
 
 TEST_F(KeyPair, PrivateEncodingsNeedThePse) {
-  const Owned<PKEY_CTX> key = generated(TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_A);
+  const Owned<PKEY_CTX> key = generated_key(TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_A);
   for (const int encoding : {TARN_ENCODING_PRIVATE_KEY, TARN_ENCODING_RAW_PRIVATE_KEY}) {
-    EXPECT_EQ(encoding_of(key.get(), encoding), Bytes{});
+    EXPECT_EQ(encoded_key(key.get(), encoding), Bytes{});
     EXPECT_EQ(take_errors(), (Errors{{89, 170, 14}, {89, 161, 12}}));
   }
   EXPECT_EQ(TARN_KeyPairWriteRawPrivateKey(key.get()), 0);
@@ -188,25 +135,45 @@ TEST_F(KeyPair, PrivateEncodingsNeedThePse) {
   EXPECT_EQ(take_errors(), (Errors{{89, 163, 14}}));
 }
 
+TEST_F(KeyPair, AKeyWithoutItsPointHasNoPublicEncoding) {
+  const Owned<PKEY_CTX> pair = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_B, pse.get());
+  const Bytes raw = encoded_key(pair.get(), TARN_ENCODING_RAW_PRIVATE_KEY);
+  const Owned<BUFFER> bytes = make_buffer(raw);
+  // Encoding 1 read as it stands, before the point is computed from the private value.
+  Owned<PKEY> read{ECGOST_read_raw(bytes.get(), PSE_CTX_get_pse(pse.get()), TARN_SIGN_GOSTR3410_2012_256,
+                                   TARN_PARAMS_TC26_256_B, static_cast<int>(RawKind::private_key))};
+  ASSERT_TRUE(read);
+  const Owned<PKEY_CTX> key{TARN_KeyPairNew()};
+  replace_key(*key, Shared<PKEY>{std::move(read)});
+  EXPECT_EQ(TARN_KeyPairGetParameters(key.get()), TARN_PARAMS_TC26_256_B);
+  EXPECT_EQ(take_errors(), Errors{});
+  for (const int encoding : {TARN_ENCODING_RAW_PUBLIC_KEY, TARN_ENCODING_PUBLIC_KEY_INFO}) {
+    SCOPED_TRACE(encoding);
+    EXPECT_EQ(encoded_key(key.get(), encoding), Bytes{});
+    EXPECT_EQ(take_errors(), (Errors{{89, 170, 12}, {89, 161, 12}}));
+  }
+}
+
 TEST_F(KeyPair, SharedObjectsOutliveTheFirstAndTellTheirPair) {
-  Owned<PKEY_CTX> key = generated(TARN_SIGN_GOSTR3410_2012_512, TARN_PARAMS_TC26_512_A, pse.get());
-  const Bytes point = encoding_of(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY);
+  Owned<PKEY_CTX> key = generated_key(TARN_SIGN_GOSTR3410_2012_512, TARN_PARAMS_TC26_512_A, pse.get());
+  const Bytes point = encoded_key(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY);
   const Owned<PKEY_CTX> public_key{TARN_KeyPairGetPublicKey(key.get())};
   const Owned<PKEY_CTX> private_key{TARN_KeyPairGetPrivateKey(key.get())};
   ASSERT_TRUE(public_key && private_key);
   EXPECT_EQ(TARN_KeyPairFree(key.release()), 1);
 
-  EXPECT_EQ(encoding_of(public_key.get(), TARN_ENCODING_RAW_PUBLIC_KEY), point);
+  EXPECT_EQ(encoded_key(public_key.get(), TARN_ENCODING_RAW_PUBLIC_KEY), point);
   EXPECT_EQ(TARN_IsKeyPair(private_key.get(), public_key.get()), 1);
   const Bytes hash(64, 0x5A);
   EXPECT_TRUE(verifies(public_key.get(), hash, signature_by(private_key.get(), hash)));
-  EXPECT_EQ(std::ssize(encoding_of(private_key.get(), TARN_ENCODING_RAW_PRIVATE_KEY)), 68)
+  EXPECT_EQ(std::ssize(encoded_key(private_key.get(), TARN_ENCODING_RAW_PRIVATE_KEY)), 68)
       << "the PSE goes with the private half";
-  EXPECT_EQ(encoding_of(public_key.get(), TARN_ENCODING_RAW_PRIVATE_KEY), Bytes{})
+  EXPECT_EQ(encoded_key(public_key.get(), TARN_ENCODING_RAW_PRIVATE_KEY), Bytes{})
       << "the public half has no PSE";
   take_errors();
 
-  const Owned<PKEY_CTX> other = generated(TARN_SIGN_GOSTR3410_2012_512, TARN_PARAMS_TC26_512_A, pse.get());
+  const Owned<PKEY_CTX> other =
+      generated_key(TARN_SIGN_GOSTR3410_2012_512, TARN_PARAMS_TC26_512_A, pse.get());
   EXPECT_EQ(TARN_IsKeyPair(private_key.get(), other.get()), 0);
   EXPECT_EQ(take_errors(), Errors{});
 
@@ -221,7 +188,7 @@ TEST_F(KeyPair, SharedObjectsOutliveTheFirstAndTellTheirPair) {
 }
 
 TEST_F(KeyPair, WritersNeedAPath) {
-  const Owned<PKEY_CTX> key = generated(TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_A, pse.get());
+  const Owned<PKEY_CTX> key = generated_key(TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_A, pse.get());
   struct Case {
     int (*write)(PKEY_CTX*);
     int code;
@@ -236,10 +203,10 @@ TEST_F(KeyPair, WritersNeedAPath) {
 
 TEST_F(KeyPair, AKeyWrittenAsEncodingsZeroAndOneSignsInAnotherProcess) {
   const Bytes hash(32, 0x3C);
-  const Owned<PKEY_CTX> key = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A, pse.get());
+  const Owned<PKEY_CTX> key = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A, pse.get());
   // A Sign object made before the export: encoding 0 leaves the shared private value protected.
-  TARN_SIGN_CTX* early = TARN_SignNew(key.get());
-  ASSERT_NE(early, nullptr);
+  const Owned<TARN_SIGN_CTX> early{TARN_SignNew(key.get())};
+  ASSERT_TRUE(early);
   const std::string file = directory / "key.der";
   const std::string raw = directory / "key.raw";
   ASSERT_EQ(TARN_PrivateKeySetPath(key.get(), raw.c_str()), 1);
@@ -251,9 +218,8 @@ TEST_F(KeyPair, AKeyWrittenAsEncodingsZeroAndOneSignsInAnotherProcess) {
 
   Bytes signature(64);
   int length = 64;
-  ASSERT_EQ(TARN_SignInit(early), 1);
-  ASSERT_EQ(TARN_SignDigest(early, hash.data(), 32, signature.data(), &length), 1);
-  TARN_SignFree(early);
+  ASSERT_EQ(TARN_SignInit(early.get()), 1);
+  ASSERT_EQ(TARN_SignDigest(early.get(), hash.data(), 32, signature.data(), &length), 1);
   EXPECT_TRUE(verifies(key.get(), hash, signature));
 
   PSE_rand_close();
@@ -267,11 +233,11 @@ TEST_F(KeyPair, AKeyWrittenAsEncodingsZeroAndOneSignsInAnotherProcess) {
           (is_raw ? TARN_PrivateKeyReadRaw(copy.get(), TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A)
                   : TARN_PrivateKeyRead(copy.get()));
       if (!read) return std::string{"not read"};
-      return to_hex(encoding_of(copy.get(), TARN_ENCODING_RAW_PUBLIC_KEY)) + ' ' +
+      return to_hex(encoded_key(copy.get(), TARN_ENCODING_RAW_PUBLIC_KEY)) + ' ' +
              to_hex(signature_by(copy.get(), hash));
     });
   };
-  const std::string point = to_hex(encoding_of(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY));
+  const std::string point = to_hex(encoded_key(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY));
   for (const bool is_raw : {false, true}) {
     SCOPED_TRACE(is_raw ? "encoding 1" : "encoding 0");
     const std::string said = read_back(is_raw).value_or("killed");

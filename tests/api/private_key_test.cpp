@@ -1,60 +1,21 @@
 #include <gtest/gtest.h>
 
-#include "api/key_object.h"
+#include "api/key_fixture.h"
 #include "support/errors.h"
-#include "support/pse_directory.h"
-#include "support/scratch.h"
 #include "support/token/fixture.h"
 
 namespace tarnwell {
 namespace {
 
 Bytes encoding_of(PKEY_CTX* key, int encoding) {
-  int length = 1 << 16;
-  if (!TARN_PrivateKeyGetEncoded(key, nullptr, &length, encoding)) return {};
-  Bytes bytes(length);
-  return TARN_PrivateKeyGetEncoded(key, bytes.data(), &length, encoding) ? bytes : Bytes{};
+  return encoded_key(key, encoding, TARN_PrivateKeyGetEncoded);
 }
 
 Bytes public_point_of(PKEY_CTX* key) {
-  int length = 1 << 16;
-  Bytes bytes(length);
-  if (!TARN_PublicKeyGetEncoded(key, bytes.data(), &length, TARN_ENCODING_RAW_PUBLIC_KEY)) return {};
-  bytes.resize(length);
-  return bytes;
+  return encoded_key(key, TARN_ENCODING_RAW_PUBLIC_KEY, TARN_PublicKeyGetEncoded);
 }
 
-bool signs_for(PKEY_CTX* private_key, PKEY_CTX* public_key) {
-  TARN_SIGN_CTX* sign = TARN_SignNew(private_key);
-  const int size = sign == nullptr ? 0 : TARN_SignGetSignatureLength(sign);
-  const Bytes hash(size / 2, 0xA5);
-  Bytes signature(size);
-  int length = size;
-  const bool signed_it = size > 0 && TARN_SignInit(sign) &&
-                         TARN_SignDigest(sign, hash.data(), size / 2, signature.data(), &length);
-  TARN_SignFree(sign);
-  TARN_SIGN_CTX* verify = TARN_VerifyNew(public_key);
-  const bool valid = signed_it && verify != nullptr && TARN_VerifyInit(verify) &&
-                     TARN_VerifyDigest(verify, hash.data(), size / 2, signature.data(), length) == 1;
-  TARN_VerifyFree(verify);
-  return valid;
-}
-
-class PrivateKey : public testing::Test {
- protected:
-  PrivateKey() { PSE_CTX_read(pse.get()); }
-
-  Owned<PKEY_CTX> with_pse() {
-    Owned<PKEY_CTX> key{TARN_PrivateKeyNew()};
-    EXPECT_EQ(TARN_PrivateKeySetPSE(key.get(), pse.get()), 1);
-    return key;
-  }
-
-  ScratchDirectory directory;
-  const std::string home = directory / "pse";
-  const Owned<PSE> made = make_pse_at(home);
-  const Owned<PSE_CTX> pse = context_at(home);
-};
+using PrivateKey = KeyObjectTest;
 
 TEST_F(PrivateKey, ARawKeyComesBackUnderItsPseAndSigns) {
   const Owned<PKEY_CTX> pair = with_pse();

@@ -5,15 +5,13 @@
 #include "support/known_answers.h"
 #include "support/peers.h"
 #include "support/scratch.h"
+#include "support/tarn_keys.h"
 
 namespace tarnwell {
 namespace {
 
 Bytes encoding_of(PKEY_CTX* key, int encoding) {
-  int length = 1 << 16;
-  if (!TARN_PublicKeyGetEncoded(key, nullptr, &length, encoding)) return {};
-  Bytes bytes(length);
-  return TARN_PublicKeyGetEncoded(key, bytes.data(), &length, encoding) ? bytes : Bytes{};
+  return encoded_key(key, encoding, TARN_PublicKeyGetEncoded);
 }
 
 Owned<PKEY_CTX> key_from(ByteView encoded) {
@@ -86,6 +84,22 @@ TEST(PublicKey, RefusesCertificatesOfOtherKeysAndKeepsNoKey) {
   }
 }
 
+TEST(PublicKey, TakesAKeyOfAnotherTypeButKnowsNoIdsForIt) {
+  const Bytes rsa_key = ask_gost_engine("genpkey", "-algorithm RSA -pkeyopt rsa_keygen_bits:1024", {});
+  const Bytes info = ask_gost_engine("pkey", "-pubout -outform DER", rsa_key);
+  const Owned<PKEY_CTX> key = key_from(info);
+  ASSERT_EQ(TARN_PublicKeyRead(key.get()), 1);
+  ERR_set_last_error(LastError::none);
+  EXPECT_EQ(TARN_PublicKeyGetAlgorithm(key.get()), -1);
+  EXPECT_EQ(last_error(), 0);
+  EXPECT_EQ(TARN_PublicKeyGetParameters(key.get()), -1);
+  EXPECT_EQ(last_error(), 12);
+  EXPECT_EQ(take_errors(), Errors{});
+  EXPECT_EQ(encoding_of(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY), Bytes{});
+  EXPECT_EQ(last_error(), 9);
+  EXPECT_EQ(take_errors(), (Errors{{89, 170, 16}, {89, 306, 12}}));
+}
+
 TEST(PublicKey, ARawPointMustBeUncompressedOfTheSetsSizeAndOnTheCurve) {
   const Bytes good = point_of(certificate("rfc9215"));
   Bytes infinity = good;
@@ -150,6 +164,50 @@ TEST(PublicKey, ARawPointTakesTheTypeThatItsSetGives) {
     if (c.reported_algorithm == -1) continue;
     EXPECT_EQ(TARN_PublicKeyGetAlgorithm(key.get()), c.reported_algorithm);
     EXPECT_EQ(TARN_PublicKeyGetParameters(key.get()), c.set);
+  }
+}
+
+TEST(PublicKey, TheRawReaderOfGostR341094KeysTakesYAndItsSet) {
+  const Bytes y =
+      known_answers("gost-certificates.txt", "rfc4491-4.1-gost-r-34.10-94").front().bytes("public_y");
+  const Owned<BUFFER> bytes = make_buffer(y);
+  const Owned<PKEY> read{R3410_read_raw(bytes.get(), nullptr, 3, static_cast<int>(RawKind::public_key))};
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->type, Nid::gost3410_94);
+  EXPECT_EQ(read->bits, 1024);
+  EXPECT_EQ(key_in<GOSTS>(read->key.get())->param_nid, Nid::gost3410_94_a);
+  const Owned<PKEY_CTX> key{TARN_PublicKeyNew()};
+  replace_key(*key,
+              Shared<PKEY>{R3410_read_raw(bytes.get(), nullptr, 1, static_cast<int>(RawKind::public_key))});
+  EXPECT_EQ(PKEY_CTX_get_pkey(key.get())->type, Nid::r3410);
+  EXPECT_EQ(PKEY_CTX_is_public_key(key.get()), 1);
+  EXPECT_EQ(encoding_of(key.get(), TARN_ENCODING_RAW_PUBLIC_KEY), y) << "y big-endian in 128 bytes";
+  EXPECT_EQ(TARN_PublicKeyGetAlgorithm(key.get()), -1);
+  EXPECT_EQ(take_errors(), Errors{});
+
+  struct Case {
+    const char* what;
+    size_t size;
+    int set;
+    int kind;
+    int last_error;  // -1: none named
+  };
+  const Case cases[] = {
+      {"35 bytes of a private key", 35, 3, static_cast<int>(RawKind::private_key), 1},
+      {"127 bytes of y", 127, 3, static_cast<int>(RawKind::public_key), 1},
+      {"set 2", 128, 2, static_cast<int>(RawKind::public_key), 13},
+      {"set 10", 128, 10, static_cast<int>(RawKind::public_key), 13},
+      {"kind 3", 128, 3, 3, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Owned<BUFFER> part = make_buffer(ByteView{y}.first(c.size));
+    ERR_set_last_error(LastError::none);
+    EXPECT_EQ(R3410_read_raw(part.get(), nullptr, c.set, c.kind), nullptr);
+    if (c.last_error != -1) {
+      EXPECT_EQ(last_error(), c.last_error);
+    }
+    EXPECT_EQ(take_errors(), (Errors{{89, 172, 13}}));
   }
 }
 

@@ -17,11 +17,12 @@ inline Owned<PKEY_CTX> generated_key(int algorithm, int parameter_set, PSE_CTX* 
   return key;
 }
 
-/// A `TarnKeyEncoding` of the key; empty when it fails.
-inline Bytes encoded_key(PKEY_CTX* key, int encoding) {
+/// A `TarnKeyEncoding` of the key, through the getter of one of the three families; empty when it fails.
+inline Bytes encoded_key(PKEY_CTX* key, int encoding,
+                         int (*get)(PKEY_CTX*, uint8_t*, int*, int) = TARN_KeyPairGetEncoded) {
   Bytes bytes(4096);
   int length = static_cast<int>(bytes.size());
-  if (!TARN_KeyPairGetEncoded(key, bytes.data(), &length, encoding)) return {};
+  if (!get(key, bytes.data(), &length, encoding)) return {};
   bytes.resize(length);
   return bytes;
 }
