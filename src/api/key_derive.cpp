@@ -246,13 +246,13 @@ int TARN_KeyDerive(TARN_KEY_DERIVE* derive, TARN_SECRET_KEY* input, int size, co
   const Failure fail = tarn_failure(TarnFunction::TARN_KeyDerive);
   if (!is_handle(derive, TypeTag::key_derive, fail) || !is_handle(input, TypeTag::secret_key, fail)) return 0;
   // Everything is checked before anything is taken from the input or the old material.
+  const int available = TARN_SECRET_KEY_available(input);
+  if (available <= 0) return fail(Reason::illegal_state).with(LastError::illegal_state);
   if (seed == nullptr) seed_length = 0;  // No seed is an empty one.
   const bool uses_size = derive->derivation != TARN_KDF_COPY;
   if (size < 0 || seed_length < 0 || (uses_size && size == 0)) {
     return fail(Reason::invalid_parameter).with(LastError::bad_argument);
   }
-  const int available = TARN_SECRET_KEY_available(input);
-  if (available <= 0) return fail(Reason::illegal_state).with(LastError::illegal_state);
   const int material_size = size_of_material(*derive, available, size);
   if (material_size <= 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
 
@@ -290,14 +290,15 @@ TARN_SECRET_KEY* TARN_KeyDeriveGenerateSecretKey(TARN_KEY_DERIVE* derive, int al
   if (algorithm != TARN_CIPHER_GOST28147_89) {
     return fail(Reason::unknown_algorithm).with(LastError::unsupported);
   }
-  return guarded(fail, static_cast<TARN_SECRET_KEY*>(nullptr),
-                 [&] { return secret_key_of(take(*derive, gost28147_key_size, fail), fail); });
+  TARN_SECRET_KEY* key = TARN_KeyDeriveGetSecretKey(derive, gost28147_key_size);
+  if (key == nullptr) return fail(Reason::internal_error);
+  return key;
 }
 
 int TARN_KeyDeriveGetIV(TARN_KEY_DERIVE* derive, uint8_t* destination, int length) {
   const Failure fail = tarn_failure(TarnFunction::TARN_KeyDeriveGetIV);
   if (!is_handle(derive, TypeTag::key_derive, fail)) return 0;
-  if (destination == nullptr) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
+  if (destination == nullptr) return fail(Reason::invalid_parameter);
   return guarded(fail, 0, [&]() -> int {
     const Owned<BUFFER> bytes = take(*derive, length, fail);
     if (!bytes) return 0;

@@ -3,41 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "api/key_object.h"
+#include "api/key_use_fixture.h"
 #include "api/secret_key.h"
 #include "api/tarn.h"
-#include "keystore/pse/context.h"
 #include "keystore/pse/key_record.h"
-#include "support/ecgost.h"
-#include "support/errors.h"
 #include "support/peers.h"
 #include "support/scratch.h"
-#include "support/token/fixture.h"
 
 namespace tarnwell {
-
-TARNWELL_OWNED(TARN_KEY_AGREE, TARN_KeyAgreeFree);
-TARNWELL_OWNED(TARN_SECRET_KEY, TARN_SecretKeyFree);
-
 namespace {
 
 using Key = Owned<PKEY_CTX>;
 using Agreement = Owned<TARN_KEY_AGREE>;
-
-/// A new pair; the generator must run.
-Key generated(int algorithm, int parameter_set, PSE_CTX* pse = nullptr) {
-  Key key{TARN_KeyPairNew()};
-  if (pse != nullptr) TARN_KeyPairSetPSE(key.get(), pse);
-  if (!TARN_KeyPairGenerate(key.get(), algorithm, parameter_set)) throw std::runtime_error{"no key pair"};
-  return key;
-}
-
-Bytes encoded(PKEY_CTX* key, int encoding) {
-  Bytes bytes(4096);
-  int length = std::ssize(bytes);
-  if (!TARN_KeyPairGetEncoded(key, bytes.data(), &length, encoding)) return {};
-  bytes.resize(length);
-  return bytes;
-}
 
 /// A public key object read from encoding 3, or from encoding 2 of the algorithm on the parameter set.
 Key transported(ByteView encoding, int algorithm = 0, int parameter_set = 0) {
@@ -82,11 +59,7 @@ Bytes secret_of(PKEY_CTX* own, PKEY_CTX* peer, int id, const Bytes& ukm = {}) {
   return agree ? secret_of(agree.get(), id, ukm) : Bytes{};
 }
 
-class KeyAgreement : public testing::Test {
- protected:
-  KeyAgreement() { take_errors(); }
-  const ScriptedRandom random = ample_random();
-};
+class KeyAgreement : public KeyUseTest {};
 
 struct EngineSet {
   int agreement;
@@ -104,9 +77,9 @@ class KeyAgreementAndTheEngine : public KeyAgreement, public testing::WithParamI
 TEST_P(KeyAgreementAndTheEngine, AgreeWithThePeerKeyInEitherForm) {
   const EngineSet& set = GetParam();
   const ScratchDirectory scratch;
-  const Key ours = generated(set.algorithm, set.parameter_set);
+  const Key ours = generated_key(set.algorithm, set.parameter_set);
   const std::string our_file =
-      scratch.write("ours.der", text_of(encoded(ours.get(), TARN_ENCODING_PUBLIC_KEY_INFO)));
+      scratch.write("ours.der", text_of(encoded_key(ours.get(), TARN_ENCODING_PUBLIC_KEY_INFO)));
   const Bytes theirs = ask_gost_engine(
       "genpkey", "-algorithm " + set.engine_algorithm + " -pkeyopt paramset:" + set.paramset, {});
   const std::string their_file = scratch.write("theirs.pem", text_of(theirs));
@@ -146,8 +119,8 @@ TEST_F(KeyAgreement, GivesBothPartiesTheSameSecret) {
   };
   for (const auto& [id, algorithm, parameter_set, size] : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << id << ' ' << std::dec << parameter_set);
-    const Key a = generated(algorithm, parameter_set);
-    const Key b = generated(algorithm, parameter_set);
+    const Key a = generated_key(algorithm, parameter_set);
+    const Key b = generated_key(algorithm, parameter_set);
     const Bytes ukm = from_hex("00112233445566778899aabbccddeeff");
     const Bytes secret = secret_of(a.get(), b.get(), id, ukm);
     EXPECT_EQ(secret.size(), size);
@@ -158,9 +131,9 @@ TEST_F(KeyAgreement, GivesBothPartiesTheSameSecret) {
 
 TEST_F(KeyAgreement, KeepsTheLeadingZerosOfTheSharedX) {
   const ScriptedRandom more_random{TestRandom{3}.bytes(1 << 18)};
-  const Key b = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key b = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
   for (int tries = 0; tries < 2000; ++tries) {
-    const Key a = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+    const Key a = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
     const Bytes secret = secret_of(a.get(), b.get(), TARN_AGREE_ECDH);
     ASSERT_EQ(secret.size(), 32U);
     if (secret.front() == 0) {
@@ -172,8 +145,8 @@ TEST_F(KeyAgreement, KeepsTheLeadingZerosOfTheSharedX) {
 }
 
 TEST_F(KeyAgreement, CountsAZeroOrAbsentUkmAsOne) {
-  const Key a = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
-  const Key b = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key a = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key b = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
   const Bytes without = secret_of(a.get(), b.get(), TARN_AGREE_VKO_2012_256);
   ASSERT_EQ(without.size(), 32U);
   EXPECT_EQ(secret_of(a.get(), b.get(), TARN_AGREE_VKO_2012_256, Bytes(8)), without);
@@ -186,10 +159,10 @@ TEST_F(KeyAgreement, CountsAZeroOrAbsentUkmAsOne) {
 TEST_F(KeyAgreement, AgreesWithATransportedKeyOnEverySet) {
   for (const int parameter_set : {TARN_PARAMS_TC26_256_B, TARN_PARAMS_TC26_256_C, TARN_PARAMS_TC26_256_D}) {
     SCOPED_TRACE(parameter_set);
-    const Key own = generated(TARN_SIGN_GOSTR3410_2012_256, parameter_set);
-    const Key peer = generated(TARN_SIGN_GOSTR3410_2012_256, parameter_set);
-    const Key as_info = transported(encoded(peer.get(), TARN_ENCODING_PUBLIC_KEY_INFO));
-    const Key as_point = transported(encoded(peer.get(), TARN_ENCODING_RAW_PUBLIC_KEY),
+    const Key own = generated_key(TARN_SIGN_GOSTR3410_2012_256, parameter_set);
+    const Key peer = generated_key(TARN_SIGN_GOSTR3410_2012_256, parameter_set);
+    const Key as_info = transported(encoded_key(peer.get(), TARN_ENCODING_PUBLIC_KEY_INFO));
+    const Key as_point = transported(encoded_key(peer.get(), TARN_ENCODING_RAW_PUBLIC_KEY),
                                      TARN_SIGN_GOSTR3410_2012_256, parameter_set);
     EXPECT_EQ(_check_alg_params(own.get(), as_info.get()), 1);
     EXPECT_EQ(_check_alg_params(as_point.get(), as_info.get()), 1);
@@ -202,14 +175,14 @@ TEST_F(KeyAgreement, AgreesWithATransportedKeyOnEverySet) {
 }
 
 TEST_F(KeyAgreement, RefusesKeysThatCannotAgree) {
-  const Key own = generated(TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_A);
+  const Key own = generated_key(TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_A);
   const struct {
     int algorithm;
     int parameter_set;
   } peers[] = {{TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_B},
                {TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_CRYPTOPRO_A}};
   for (const auto& [algorithm, parameter_set] : peers) {
-    const Key peer = generated(algorithm, parameter_set);
+    const Key peer = generated_key(algorithm, parameter_set);
     const Agreement agree{TARN_KeyAgreeNew()};
     ASSERT_TRUE(TARN_KeyAgreeSetPrivateKey(agree.get(), own.get()));
     EXPECT_FALSE(TARN_KeyAgreeSetPeerPublicKey(agree.get(), peer.get()));
@@ -217,7 +190,7 @@ TEST_F(KeyAgreement, RefusesKeysThatCannotAgree) {
     EXPECT_EQ(take_errors(), (Errors{{89, 206, 13}, {89, 203, 13}}));
   }
 
-  const Key key_2012 = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key key_2012 = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
   const Agreement agree = agreement_of(key_2012.get(), key_2012.get());
   EXPECT_TRUE(secret_of(agree.get(), TARN_AGREE_VKO_2001).empty());
   EXPECT_EQ(take_errors(), (Errors{{89, 205, 16}, {89, 205, 12}}));
@@ -246,9 +219,9 @@ TEST_F(KeyAgreement, KeepsItsOrderOfSteps) {
   const Key own{TARN_KeyAgreeGetPublicKey(agree.get())};
   ASSERT_TRUE(own);
   EXPECT_EQ(TARN_KeyPairGetAlgorithm(own.get()), TARN_SIGN_GOSTR3410_2012_256);
-  const Key peer = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key peer = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
   ASSERT_TRUE(TARN_KeyAgreeSetPeerPublicKey(
-      agree.get(), transported(encoded(peer.get(), TARN_ENCODING_PUBLIC_KEY_INFO)).get()));
+      agree.get(), transported(encoded_key(peer.get(), TARN_ENCODING_PUBLIC_KEY_INFO)).get()));
   EXPECT_EQ(secret_of(agree.get(), TARN_AGREE_VKO_2012_256),
             secret_of(peer.get(), own.get(), TARN_AGREE_VKO_2012_256));
 
@@ -267,8 +240,8 @@ TEST_F(KeyAgreement, KeepsItsOrderOfSteps) {
 }
 
 TEST_F(KeyAgreement, ChecksTheKeysAtEachUse) {
-  const Key own = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
-  const Key peer = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key own = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key peer = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
   const Agreement agree = agreement_of(own.get(), peer.get());
   ASSERT_TRUE(agree);
   ASSERT_TRUE(TARN_KeyPairGenerate(own.get(), TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_A));
@@ -290,12 +263,12 @@ TEST_F(KeyAgreement, ChecksTheKeysAtEachUse) {
 TEST_F(KeyAgreement, StillAgreesAfterTheKeyWasExported) {
   const Owned<PSE_CTX> pse{TARN_PSENew()};
   ASSERT_TRUE(TARN_PSEGenerate(pse.get()));
-  const Key own = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A, pse.get());
-  const Key peer = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key own = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A, pse.get());
+  const Key peer = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
   const Agreement agree = agreement_of(own.get(), peer.get());
   ASSERT_TRUE(agree);
   const Bytes expected = secret_of(peer.get(), own.get(), TARN_AGREE_VKO_2012_256);
-  ASSERT_FALSE(encoded(own.get(), TARN_ENCODING_PRIVATE_KEY).empty());
+  ASSERT_FALSE(encoded_key(own.get(), TARN_ENCODING_PRIVATE_KEY).empty());
   EXPECT_EQ(secret_of(agree.get(), TARN_AGREE_VKO_2012_256), expected);
   // What an export may leave behind: the value in the form that the PSE protects.
   EVP_PKEY* record = PKEY_CTX_get_pkey(own.get())->key.get();
@@ -306,22 +279,16 @@ TEST_F(KeyAgreement, StillAgreesAfterTheKeyWasExported) {
   EXPECT_EQ(take_errors(), Errors{});
 }
 
-class KeyAgreementOnAToken : public TokenTest {};
+class KeyAgreementOnAToken : public TokenKeyTest {};
 
 /// The token's known answers hold VKO in the RFCs' order, which the interface reverses; the token takes 8
 /// UKM bytes and gives 32 for every VKO.
 TEST_F(KeyAgreementOnAToken, DerivesThere) {
-  const Owned<PSE> pse{PSE_new()};
-  pse->path = token.path();
   const std::vector<KnownAnswer> answers = token_answers();
   for (size_t i = 0; i < answers.size(); ++i) {
     const KnownAnswer& answer = answers[i];
     SCOPED_TRACE(answer.where);
-    const Key key{PKEY_CTX_new()};
-    PKEY_CTX_set_path(key.get(), import_key_pair(std::to_string(i), answer).c_str());
-    PKEY_CTX_set_PSE(key.get(), pse.get());
-    ASSERT_TRUE(PKEY_CTX_read(key.get()));
-    ASSERT_TRUE(is_token_key(key.get()));
+    const Key key = token_key(std::to_string(i), answer);
     const int algorithm = TARN_KeyPairGetAlgorithm(key.get());
     const Bytes peer_value = answer.bytes("peer_value");
     const Key peer = transported(raw_point_of(peer_value, peer_value.size() / 2), algorithm,

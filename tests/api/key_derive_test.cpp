@@ -5,6 +5,7 @@
 #include <climits>
 #include <numeric>
 
+#include "api/owned.h"
 #include "api/secret_key.h"
 #include "support/errors.h"
 #include "support/hex.h"
@@ -13,14 +14,8 @@
 namespace tarnwell {
 namespace {
 
-struct Release {
-  void operator()(TARN_KEY_DERIVE* derive) const { TARN_KeyDeriveFree(derive); }
-  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
-  void operator()(TARN_DIGEST* digest) const { TARN_DigestFree(digest); }
-};
-using Derive = std::unique_ptr<TARN_KEY_DERIVE, Release>;
-using Key = std::unique_ptr<TARN_SECRET_KEY, Release>;
-using Digest = std::unique_ptr<TARN_DIGEST, Release>;
+using Derive = Owned<TARN_KEY_DERIVE>;
+using Key = Owned<TARN_SECRET_KEY>;
 
 Key key_of(ByteView bytes) { return Key{TARN_SECRET_KEY_init(bytes.data(), static_cast<int>(bytes.size()))}; }
 
@@ -188,7 +183,8 @@ Bytes other_info(uint8_t counter, ByteView party_a_info, uint32_t bits) {
 
 TEST(KeyDerive, X942HashesTheSecretWithOtherInfoByCounter) {
   const Bytes zz = counting(64);
-  const Digest digest{TARN_DigestNew(TARN_DIGEST_GOSTR3411_94)};  // In the byte order of the KEK's digest.
+  const Owned<TARN_DIGEST> digest{
+      TARN_DigestNew(TARN_DIGEST_GOSTR3411_94)};  // In the byte order of the KEK's digest.
   ASSERT_TRUE(digest);
   for (const Bytes& seed : {Bytes{}, counting(8, 0xa0)}) {
     SCOPED_TRACE(to_hex(seed));
@@ -238,7 +234,7 @@ TEST(KeyDerive, HandsOutTheMaterialPieceByPiece) {
   EXPECT_FALSE(TARN_KeyDeriveGetIV(derive.get(), iv, 8));
   EXPECT_FALSE(TARN_KeyDeriveGenerateSecretKey(derive.get(), TARN_CIPHER_GOST28147_89));
   EXPECT_EQ(last_error(), TARN_ERROR_ILLEGAL_STATE);
-  EXPECT_EQ(take_errors(), (Errors{{89, 252, 14}, {89, 255, 14}, {89, 253, 14}}));
+  EXPECT_EQ(take_errors(), (Errors{{89, 252, 14}, {89, 255, 14}, {89, 252, 14}, {89, 253, 12}}));
 
   const Bytes input = counting(32);
   const Key key = key_of(input);
@@ -252,10 +248,15 @@ TEST(KeyDerive, HandsOutTheMaterialPieceByPiece) {
   EXPECT_FALSE(TARN_KeyDeriveGetSecretKey(derive.get(), 32));
   EXPECT_EQ(last_error(), TARN_ERROR_BAD_ARGUMENT);
   EXPECT_FALSE(TARN_KeyDeriveGetSecretKey(derive.get(), -1));
-  EXPECT_FALSE(TARN_KeyDeriveGetIV(derive.get(), nullptr, 8));
+  EXPECT_FALSE(TARN_KeyDeriveGenerateSecretKey(derive.get(), TARN_CIPHER_GOST28147_89));
+  EXPECT_EQ(last_error(), TARN_ERROR_BAD_ARGUMENT);
   EXPECT_FALSE(TARN_KeyDeriveGenerateSecretKey(derive.get(), TARN_CIPHER_KUZNYECHIK));
   EXPECT_EQ(last_error(), TARN_ERROR_UNSUPPORTED);
-  EXPECT_EQ(take_errors(), (Errors{{89, 252, 13}, {89, 252, 13}, {89, 255, 13}, {89, 253, 16}}));
+  EXPECT_FALSE(TARN_KeyDeriveGetIV(derive.get(), nullptr, 8));
+  EXPECT_EQ(last_error(), TARN_ERROR_UNSUPPORTED) << "a null destination sets no last error";
+  EXPECT_EQ(
+      take_errors(),
+      (Errors{{89, 252, 13}, {89, 252, 13}, {89, 252, 13}, {89, 253, 12}, {89, 253, 16}, {89, 255, 13}}));
   EXPECT_EQ(TARN_KeyDeriveGetAvailable(derive.get()), 24) << "a refusal took bytes";
 
   // The pieces are the P_hash of the empty seed, in order.
@@ -343,9 +344,12 @@ TEST(KeyDerive, UsesUpItsInput) {
   ASSERT_TRUE(TARN_KeyDerive(derive.get(), input.get(), 64, nullptr, 0));
   EXPECT_EQ(TARN_KeyDeriveGetAvailable(derive.get()), 64);
   EXPECT_EQ(TARN_SecretKeyGetLength(input.get()), 0);
-  EXPECT_FALSE(TARN_KeyDerive(derive.get(), input.get(), 64, nullptr, 0));
-  EXPECT_EQ(last_error(), TARN_ERROR_ILLEGAL_STATE);
-  EXPECT_EQ(take_errors(), (Errors{{89, 251, 14}}));
+  // A used-up input is refused first, whatever the other arguments.
+  for (const int size : {64, -1}) {
+    EXPECT_FALSE(TARN_KeyDerive(derive.get(), input.get(), size, nullptr, 0));
+    EXPECT_EQ(last_error(), TARN_ERROR_ILLEGAL_STATE);
+    EXPECT_EQ(take_errors(), (Errors{{89, 251, 14}}));
+  }
   EXPECT_EQ(TARN_KeyDeriveGetAvailable(derive.get()), 64);
 }
 

@@ -3,39 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "api/key_object.h"
+#include "api/key_use_fixture.h"
 #include "api/tarn.h"
-#include "keystore/pse/context.h"
 #include "keystore/pse/key_record.h"
-#include "support/ecgost.h"
-#include "support/errors.h"
 #include "support/peers.h"
 #include "support/scratch.h"
-#include "support/token/fixture.h"
 
 namespace tarnwell {
-
-TARNWELL_OWNED(TARN_SIGN_CTX, TARN_SignFree);
-
 namespace {
 
 using Key = Owned<PKEY_CTX>;
 using Signer = Owned<TARN_SIGN_CTX>;
-
-/// A new pair; the generator must run.
-Key generated(int algorithm, int parameter_set, PSE_CTX* pse = nullptr) {
-  Key key{TARN_KeyPairNew()};
-  if (pse != nullptr) TARN_KeyPairSetPSE(key.get(), pse);
-  if (!TARN_KeyPairGenerate(key.get(), algorithm, parameter_set)) throw std::runtime_error{"no key pair"};
-  return key;
-}
-
-Bytes encoded(PKEY_CTX* key, int encoding) {
-  Bytes bytes(4096);
-  int length = std::ssize(bytes);
-  if (!TARN_KeyPairGetEncoded(key, bytes.data(), &length, encoding)) return {};
-  bytes.resize(length);
-  return bytes;
-}
 
 /// The standard's signature when `standard`; r then s in each case. Empty on failure.
 Bytes signature_of(PKEY_CTX* key, ByteView message, bool standard) {
@@ -73,11 +51,7 @@ bool is_protected(PKEY_CTX* key) { return key_in<ECGOST>(PKEY_CTX_get_pkey(key)-
 
 const Bytes message = from_hex("d0a0d184d18f20d0b5d18920d0bdd0b520d0bfd0bed0b3d0b8d0b1d0bbd0b02e0a");
 
-class Signing : public testing::Test {
- protected:
-  Signing() { take_errors(); }
-  const ScriptedRandom random = ample_random();
-};
+class Signing : public KeyUseTest {};
 
 struct EngineSet {
   int algorithm;
@@ -102,9 +76,9 @@ bool engine_verifies(const std::string& digest, const std::string& key_file,
 TEST_P(SigningAndTheEngine, VerifyEachOthersStandardSignatures) {
   const EngineSet& set = GetParam();
   const ScratchDirectory scratch;
-  const Key ours = generated(set.algorithm, set.parameter_set);
+  const Key ours = generated_key(set.algorithm, set.parameter_set);
   const std::string our_file =
-      scratch.write("ours.der", text_of(encoded(ours.get(), TARN_ENCODING_PUBLIC_KEY_INFO)));
+      scratch.write("ours.der", text_of(encoded_key(ours.get(), TARN_ENCODING_PUBLIC_KEY_INFO)));
 
   const Bytes standard = signature_of(ours.get(), message, true);
   ASSERT_FALSE(standard.empty());
@@ -142,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(, SigningAndTheEngine, testing::ValuesIn(engine_sets),
                          testing::PrintToStringParamName());
 
 TEST_F(Signing, RefusesKeysWithoutThePartItNeeds) {
-  const Key pair = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
-  const Bytes info = encoded(pair.get(), TARN_ENCODING_PUBLIC_KEY_INFO);
+  const Key pair = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Bytes info = encoded_key(pair.get(), TARN_ENCODING_PUBLIC_KEY_INFO);
   const Key public_only{TARN_PublicKeyNew()};
   ASSERT_TRUE(TARN_PublicKeySetEncoded(public_only.get(), info.data(), std::ssize(info)));
   ASSERT_TRUE(TARN_PublicKeyRead(public_only.get()));
@@ -172,7 +146,7 @@ TEST_F(Signing, TakesOnlyTheKeysOwnDigest) {
   };
   for (const auto& [algorithm, parameter_set, digest, length, foreign] : cases) {
     SCOPED_TRACE(algorithm);
-    const Key key = generated(algorithm, parameter_set);
+    const Key key = generated_key(algorithm, parameter_set);
     const Signer signer{TARN_SignNew(key.get())};
     ASSERT_TRUE(signer);
     EXPECT_EQ(TARN_SignGetDigestAlgorithm(signer.get()), digest);
@@ -193,7 +167,7 @@ TEST_F(Signing, TakesOnlyTheKeysOwnDigest) {
 }
 
 TEST_F(Signing, ChecksLengthsAndKeepsTheHashForARetry) {
-  const Key key = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key key = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
   const Signer signer{TARN_SignNew(key.get())};
   ASSERT_TRUE(TARN_SignInit(signer.get()));
   ASSERT_TRUE(TARN_SignUpdate(signer.get(), message.data(), std::ssize(message)));
@@ -220,7 +194,7 @@ TEST_F(Signing, ChecksLengthsAndKeepsTheHashForARetry) {
 }
 
 TEST_F(Signing, NeverSignsAFinishedHashUnderMoreData) {
-  const Key key = generated(TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_A);
+  const Key key = generated_key(TARN_SIGN_GOSTR3410_2001, TARN_PARAMS_CRYPTOPRO_A);
   const Signer signer{TARN_SignNew(key.get())};
   Bytes signature(64);
   int length = 64;
@@ -249,7 +223,7 @@ TEST_F(Signing, NeverSignsAFinishedHashUnderMoreData) {
 }
 
 TEST_F(Signing, ChecksTheKeyAtEachUse) {
-  const Key key = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
+  const Key key = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_A);
   const Signer signer{TARN_SignNew(key.get())};
   const Signer verifier{TARN_VerifyNew(key.get())};
   ASSERT_TRUE(signer && verifier);
@@ -278,7 +252,7 @@ TEST_F(Signing, ChecksTheKeyAtEachUse) {
 TEST_F(Signing, StillSignsAfterTheKeyWasExported) {
   const Owned<PSE_CTX> pse{TARN_PSENew()};
   ASSERT_TRUE(TARN_PSEGenerate(pse.get()));
-  const Key key = generated(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_B, pse.get());
+  const Key key = generated_key(TARN_SIGN_GOSTR3410_2012_256, TARN_PARAMS_TC26_256_B, pse.get());
   const Signer signer{TARN_SignNew(key.get())};
   ASSERT_TRUE(signer);
   const Key public_key{TARN_KeyPairGetPublicKey(key.get())};
@@ -291,9 +265,9 @@ TEST_F(Signing, StillSignsAfterTheKeyWasExported) {
            TARN_VerifyDigest(verifier.get(), hash.data(), 32, signature.data(), 64) == 1;
   };
 
-  ASSERT_FALSE(encoded(key.get(), TARN_ENCODING_PRIVATE_KEY).empty());
+  ASSERT_FALSE(encoded_key(key.get(), TARN_ENCODING_PRIVATE_KEY).empty());
   EXPECT_TRUE(signs());
-  ASSERT_FALSE(encoded(key.get(), TARN_ENCODING_RAW_PRIVATE_KEY).empty());
+  ASSERT_FALSE(encoded_key(key.get(), TARN_ENCODING_RAW_PRIVATE_KEY).empty());
   EXPECT_TRUE(signs());
   ASSERT_TRUE(EVP_PKEY_encrypt_opaque(PKEY_CTX_get_pkey(key.get())->key.get(), nullptr));
   ASSERT_TRUE(is_protected(key.get()));
@@ -301,22 +275,16 @@ TEST_F(Signing, StillSignsAfterTheKeyWasExported) {
   EXPECT_EQ(take_errors(), Errors{});
 }
 
-class SigningOnAToken : public TokenTest {};
+class SigningOnAToken : public TokenKeyTest {};
 
 /// The published signatures (s then r) of the token's known answers pin the toggled order of the message's
 /// hash; the token's own signatures then verify in software.
 TEST_F(SigningOnAToken, SignsThereAndVerifiesHere) {
-  const Owned<PSE> pse{PSE_new()};
-  pse->path = token.path();
   const std::vector<KnownAnswer> answers = token_answers();
   for (size_t i = 0; i < answers.size(); ++i) {
     const KnownAnswer& answer = answers[i];
     SCOPED_TRACE(answer.where);
-    const Key key{PKEY_CTX_new()};
-    PKEY_CTX_set_path(key.get(), import_key_pair(std::to_string(i), answer).c_str());
-    PKEY_CTX_set_PSE(key.get(), pse.get());
-    ASSERT_TRUE(PKEY_CTX_read(key.get()));
-    ASSERT_TRUE(is_token_key(key.get()));
+    const Key key = token_key(std::to_string(i), answer);
     const Key public_key{TARN_KeyPairGetPublicKey(key.get())};
     ASSERT_TRUE(public_key);
     EXPECT_EQ(verifies(public_key.get(), answer.bytes("message"), swapped(answer.bytes("signature")), true),
