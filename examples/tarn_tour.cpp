@@ -156,6 +156,15 @@ bool agree() {
   return check(unwrapped && TARN_SECRET_KEY_comp(unwrapped.get(), content_key.get()) == 0, "unwrapping");
 }
 
+/// Every handle is released before the library stops.
+bool tour(const char* pse_directory) {
+  // Reading the PSE starts the random-number generator from its random state.
+  const Handle<PSE_CTX, TARN_PSEFree> pse{TARN_PSENew()};
+  return check(pse && TARN_PSESetPath(pse.get(), pse_directory) && TARN_RandomInit(pse.get()),
+               "reading the PSE") &&
+         hash() && encipher() && sign(pse.get()) && agree();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,11 +173,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   TARN_Init();
-  // Reading the PSE starts the random-number generator from its random state.
-  const Handle<PSE_CTX, TARN_PSEFree> pse{TARN_PSENew()};
-  bool done =
-      check(pse && TARN_PSESetPath(pse.get(), argv[1]) && TARN_RandomInit(pse.get()), "reading the PSE");
-  done = done && hash() && encipher() && sign(pse.get()) && agree();
+  const bool done = tour(argv[1]);
   TARN_Close();
   return done ? EXIT_SUCCESS : EXIT_FAILURE;
 }

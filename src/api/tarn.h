@@ -18,7 +18,7 @@
 //   `TARN_ErrorGetString` hands out as text, and where noted sets the thread's last error
 //   (`TARN_GetLastError`, one of `TarnLastError`).
 // - Every handle starts with a tag of its kind: a null handle or one of another kind fails with
-//   `TARN_ERROR_BAD_ARGUMENT` before anything is done.
+//   `TARN_ERROR_BAD_ARGUMENT`. A cipher or HMAC Init drops the running message before it looks at the key.
 // - Encodings are copied out thus: the needed length always comes back in `*length`, and when that is more
 //   than `*length` held the call fails with `TARN_ERROR_OUTPUT_TOO_SMALL`, also with a null destination; a
 //   null destination with room enough only asks for the length. A signature, a wrapped key and an HMAC value
@@ -27,6 +27,8 @@
 // - One thread uses a handle at a time; distinct handles may be used on distinct threads. Key objects and
 //   PSE handles may be shared by the objects made from them: those hold references of their own.
 // - Text that the interface allocates is released with `TARN_Free`.
+// - Random keys, key pairs, signatures and drawn UKMs need the random generator, which reading a PSE starts
+//   (`TARN_RandomInit`); without it they fail with `TARN_ERROR_NO_GENERATOR` or `TARN_ERROR_INTERNAL`.
 //
 // Byte order. Hashes come out as their standards print them, except where an id says otherwise. Signatures
 // are r then s, each big-endian in half the signature (X.509 and CMS write s then r). Raw public keys are
@@ -84,8 +86,8 @@ enum TarnCipherCtrl : int {
 /// Key meshing of GOST 28147-89, in all five modes. Without it one object takes at most 4 MiB in all.
 enum TarnKeyMeshing : int {
   TARN_KEY_MESHING_NONE = 0,
-  TARN_KEY_MESHING_CRYPTOPRO =
-      0x300,  ///< RFC 4357, 2.3.2: every 1024 bytes, the IV encrypted again. The default.
+  /// RFC 4357, 2.3.2: after every 1024 bytes a new key, and the IV encrypted under it. The default.
+  TARN_KEY_MESHING_CRYPTOPRO = 0x300,
 };
 
 /// S-boxes of GOST 28147-89 (`TARN_CipherCtrl`, `TARN_KeyWrapCtrl`, `TARN_PSESetSbox`).
@@ -141,8 +143,7 @@ enum TarnSignAlgorithm : int {
 enum TarnSignCtrl : int {
   /// Toggles the order in which the hash is read, from the next Init on, and gives the new state. For
   /// GOST R 34.10-2001 and 2012 keys the hash is read BIG-endian by default, which is not the standard:
-  /// toggle
-  /// it once for signatures that others verify. `TARN_SignDigest` ignores it.
+  /// toggle it once for signatures that others verify. `TARN_SignDigest` ignores it.
   TARN_SIGN_TOGGLE_REVERSAL = 2,
 };
 
@@ -170,8 +171,8 @@ enum TarnKeyEncoding : int {
   /// The private value as the PSE protects it, big-endian in the byte length n of p, then its 4-byte MAC.
   TARN_ENCODING_RAW_PRIVATE_KEY = 1,
   TARN_ENCODING_RAW_PUBLIC_KEY = 2,  ///< 04, X, Y, each big-endian in n bytes.
-  TARN_ENCODING_PUBLIC_KEY_INFO =
-      3,  ///< A DER SubjectPublicKeyInfo (RFC 4491, RFC 9215): little-endian inside.
+  /// A DER SubjectPublicKeyInfo (RFC 4491, RFC 9215): little-endian inside.
+  TARN_ENCODING_PUBLIC_KEY_INFO = 3,
 };
 
 /// Key agreements (`TARN_KeyAgreeComputeSharedSecret`).
@@ -187,15 +188,15 @@ enum TarnAgreeCtrl : int { TARN_AGREE_SET_UKM_LENGTH = 0 };  ///< 0 to 64 bytes;
 
 /// Key derivations (`TARN_KeyDeriveNew`).
 enum TarnDerivation : int {
-  TARN_KDF_COPY = 0x100001,  ///< The input as it is; the size is not used.
-  TARN_KDF_PAD = 0x100002,   ///< The input left-padded with zeros to 32 bytes; the size must be 32.
+  TARN_KDF_COPY = 0x100001,  ///< The input as it is; the size, not negative, is not used.
+  TARN_KDF_PAD = 0x100002,  ///< The input left-padded with zeros to 32 bytes, a longer one as it is; size 32.
   TARN_KDF_X942 = 0x100003,  ///< The KEK of RFC 2631 over GOST R 34.11-94, the seed as partyAInfo.
   TARN_KDF_TLS_GOSTR3411_94 = 0x100004,  ///< RFC 5246's P_hash over HMAC `TARN_DIGEST_GOSTR3411_94`.
   TARN_KDF_TLS_GOSTR3411_94_CRYPTOPRO = 0x100005,  ///< Over HMAC `TARN_DIGEST_GOSTR3411_94_CRYPTOPRO`.
   TARN_KDF_TLS_STREEBOG_256 = 0x100006,
   TARN_KDF_TLS_STREEBOG_512 = 0x100007,
   TARN_KDF_TREE_256 = 0x100008,  ///< KDF_TREE_GOSTR3411_2012_256 of RFC 7836, 4.5: 32 bytes, R of 1.
-  TARN_KDF_TREE = 0x100009,      ///< The same for any size and R.
+  TARN_KDF_TREE = 0x100009,      ///< The same for any R and up to 2^(8R) - 1 blocks of 32 bytes.
   TARN_KDF_IPSEC_STREEBOG_256 = 0x10000a,          ///< The key material of IKEv1 (RFC 2409) over HMAC.
   TARN_KDF_IPSEC_STREEBOG_256_COUNTER = 0x10000b,  ///< prf+ of IKEv2 (RFC 7296).
   TARN_KDF_IPSEC_STREEBOG_512 = 0x10000c,
@@ -232,7 +233,7 @@ enum TarnCharacterSet : int { TARN_CHARSET_CP1251 = 1, TARN_CHARSET_CP866 = 3, T
 enum TarnLastError : int {
   TARN_ERROR_NONE = 0,
   TARN_ERROR_BAD_ARGUMENT = 1,  ///< A wrong or null handle, a null or out-of-range argument.
-  TARN_ERROR_MAC_MISMATCH = 3,  ///< A wrapped key failed its check.
+  TARN_ERROR_MAC_MISMATCH = 3,  ///< A key wrapped in `TARN_WRAP_SIMPLE` failed its check.
   TARN_ERROR_NO_GENERATOR = 4,  ///< No random-number generator runs: read a PSE first.
   TARN_ERROR_UNSUPPORTED = 9,   ///< An unknown or unsupported algorithm.
   TARN_ERROR_UNSUPPORTED_MODE = 10,
@@ -381,7 +382,8 @@ int TARN_SignUpdate(TARN_SIGN_CTX* ctx, const void* data, int length);
 inline int TARN_VerifyUpdate(TARN_SIGN_CTX* ctx, const void* data, int length) {
   return TARN_SignUpdate(ctx, data, length);
 }
-/// Signs the hash of what Update took. The hash stays until Init, so a call again signs it again.
+/// Signs the hash of what Update took. The hash stays until Init: a call again signs it again, and Update
+/// fails with `TARN_ERROR_ILLEGAL_STATE` until Init.
 int TARN_SignFinal(TARN_SIGN_CTX* ctx, uint8_t* signature, int* length);
 int TARN_SignDigest(TARN_SIGN_CTX* ctx, const uint8_t* hash, int hash_length, uint8_t* signature,
                     int* length);
@@ -527,9 +529,11 @@ TARN_KEY_WRAP* TARN_KeyWrapNew(int algorithm);
 /// One of `TarnKeyWrapCtrl`.
 int TARN_KeyWrapCtrl(TARN_KEY_WRAP* wrap, int code, int value);
 int TARN_KeyWrapInit(TARN_KEY_WRAP* wrap, TARN_SECRET_KEY* kek);
-/// Wraps a 32-byte key with the UKM (`TARN_KeyWrapGetIVLength` bytes; null: random ones).
+/// Wraps the 32 available bytes of `key` with the UKM (`TARN_KeyWrapGetIVLength` bytes; null: random ones)
+/// into `TARN_KeyWrapGetWrappedLength` bytes, when `*length` has room for them.
 int TARN_KeyWrap(TARN_KEY_WRAP* wrap, TARN_SECRET_KEY* key, const uint8_t* ukm, uint8_t* output, int* length);
-/// Reads the first `TARN_KeyWrapGetWrappedLength` bytes and checks them.
+/// Reads the first `TARN_KeyWrapGetWrappedLength` bytes and checks them; `TARN_WRAP_CMS` reads all `length`
+/// bytes, and refuses a surplus. A key that fails its check gives null.
 TARN_SECRET_KEY* TARN_KeyUnwrap(TARN_KEY_WRAP* wrap, const uint8_t* wrapped, int length);
 int TARN_KeyWrapGetWrappedLength(const TARN_KEY_WRAP* wrap);
 int TARN_KeyWrapGetIVLength(const TARN_KEY_WRAP* wrap);
@@ -551,7 +555,9 @@ int TARN_PSESetMkey(PSE_CTX* pse, const void* bytes, int length);
 int TARN_PSESetMasks(PSE_CTX* pse, const void* bytes, int length);
 int TARN_PSESetKEK(PSE_CTX* pse, const void* bytes, int length);
 int TARN_PSESetRand(PSE_CTX* pse, const void* bytes, int length);
-/// Copy out a part: with a null destination `*length` receives its size.
+/// Copy out a part: `*length` receives its size, and a destination needs room for it; a null destination
+/// only asks for the size. `TARN_PSEGetRand` of a read PSE gives a fresh 36-byte state, and fails below 36
+/// bytes also with a null destination.
 int TARN_PSEGetMkey(PSE_CTX* pse, uint8_t* destination, int* length);
 int TARN_PSEGetMasks(PSE_CTX* pse, uint8_t* destination, int* length);
 int TARN_PSEGetKEK(PSE_CTX* pse, uint8_t* destination, int* length);
@@ -577,7 +583,9 @@ int TARN_RandomGetType();
 int TARN_RandomInited();
 /// Reads the PSE unless a generator runs already.
 int TARN_RandomInit(PSE_CTX* pse);
+/// Stops the generator; fails with `TARN_ERROR_ILLEGAL_STATE` when none runs.
 int TARN_RandomClose();
+/// `length` random bytes; 0 without an entry when no generator runs (`TARN_ERROR_NO_GENERATOR`).
 int TARN_RandomBytes(uint8_t* buffer, int length);
 
 // ---- Errors ----

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <numeric>
 
+#include "api/owned.h"
 #include "api/secret_key.h"
 #include "api/tarn.h"
 #include "support/errors.h"
@@ -14,20 +14,15 @@
 namespace tarnwell {
 namespace {
 
-struct Release {
-  void operator()(TARN_SECRET_KEY* key) const { TARN_SecretKeyFree(key); }
-  void operator()(TARN_KEY_WRAP* wrap) const { TARN_KeyWrapFree(wrap); }
-};
-using Key = std::unique_ptr<TARN_SECRET_KEY, Release>;
-using Wrap = std::unique_ptr<TARN_KEY_WRAP, Release>;
-
 Bytes counting(size_t length, uint8_t first) {
   Bytes bytes(length);
   std::iota(bytes.begin(), bytes.end(), first);
   return bytes;
 }
 
-Key key_of(ByteView bytes) { return Key{TARN_SECRET_KEY_init(bytes.data(), static_cast<int>(bytes.size()))}; }
+Owned<TARN_SECRET_KEY> key_of(ByteView bytes) {
+  return Owned<TARN_SECRET_KEY>{TARN_SECRET_KEY_init(bytes.data(), static_cast<int>(bytes.size()))};
+}
 
 Bytes clear_bytes(TARN_SECRET_KEY* key) {
   const Owned<BUFFER> clear{TARN_SECRET_KEY_get(key)};
@@ -35,8 +30,8 @@ Bytes clear_bytes(TARN_SECRET_KEY* key) {
 }
 
 /// A KeyWrap of `algorithm` under `kek`, on `sbox`.
-Wrap wrap_under(int algorithm, ByteView kek, int sbox = TARN_SBOX_CRYPTOPRO_A) {
-  Wrap wrap{TARN_KeyWrapNew(algorithm)};
+Owned<TARN_KEY_WRAP> wrap_under(int algorithm, ByteView kek, int sbox = TARN_SBOX_CRYPTOPRO_A) {
+  Owned<TARN_KEY_WRAP> wrap{TARN_KeyWrapNew(algorithm)};
   EXPECT_TRUE(wrap);
   EXPECT_EQ(TARN_KeyWrapCtrl(wrap.get(), TARN_WRAP_SET_SBOX, sbox), sbox);
   EXPECT_EQ(TARN_KeyWrapInit(wrap.get(), key_of(kek).get()), 1);
@@ -53,7 +48,7 @@ Bytes wrapped(TARN_KEY_WRAP* wrap, ByteView key, const uint8_t* ukm) {
 }
 
 Bytes unwrapped(TARN_KEY_WRAP* wrap, ByteView wrapped) {
-  const Key key{TARN_KeyUnwrap(wrap, wrapped.data(), static_cast<int>(wrapped.size()))};
+  const Owned<TARN_SECRET_KEY> key{TARN_KeyUnwrap(wrap, wrapped.data(), static_cast<int>(wrapped.size()))};
   return key ? clear_bytes(key.get()) : Bytes{};
 }
 
@@ -77,7 +72,7 @@ TEST(KeyWrap, EachFormatHasItsLengths) {
        {Format{TARN_WRAP_SIMPLE, 36, 0}, Format{TARN_WRAP_CMS, 48, 8}, Format{TARN_WRAP_RFC4357, 44, 8},
         Format{TARN_WRAP_RFC4357_SIMPLE, 44, 8}, Format{TARN_WRAP_TC26, 44, 8}}) {
     SCOPED_TRACE(algorithm);
-    const Wrap wrap{TARN_KeyWrapNew(algorithm)};
+    const Owned<TARN_KEY_WRAP> wrap{TARN_KeyWrapNew(algorithm)};
     EXPECT_EQ(TARN_KeyWrapGetWrappedLength(wrap.get()), wrapped_length);
     EXPECT_EQ(TARN_KeyWrapGetIVLength(wrap.get()), ukm_length);
     EXPECT_EQ(TARN_KeyWrapCtrl(wrap.get(), TARN_WRAP_GET_SBOX, 0), TARN_SBOX_CRYPTOPRO_A);
@@ -119,7 +114,7 @@ TEST(KeyWrap, Rfc4357FormatsMatchBouncyCastleWithTheKekReversed) {
 
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].sbox_name);
-    const Wrap wrap = wrap_under(cases[i].algorithm, reversed(peer_kek), cases[i].sbox);
+    const Owned<TARN_KEY_WRAP> wrap = wrap_under(cases[i].algorithm, reversed(peer_kek), cases[i].sbox);
     const Bytes ours = wrapped(wrap.get(), key, ukm.data());
     EXPECT_EQ(to_hex(ours), to_hex(joined({ukm, answers[i]})));
     EXPECT_EQ(unwrapped(wrap.get(), ours), key);
@@ -129,7 +124,7 @@ TEST(KeyWrap, Rfc4357FormatsMatchBouncyCastleWithTheKekReversed) {
 TEST(KeyWrap, Tc26FormatGivesTheExampleOfRfc7836) {
   const KnownAnswer answer = known_answers("key-wrap.txt", "rfc7836-wrap").at(0);
   SCOPED_TRACE(answer.where);
-  const Wrap wrap = wrap_under(TARN_WRAP_TC26, answer.bytes("kek"), TARN_SBOX_TC26_B);
+  const Owned<TARN_KEY_WRAP> wrap = wrap_under(TARN_WRAP_TC26, answer.bytes("kek"), TARN_SBOX_TC26_B);
   const Bytes expected = joined({answer.bytes("seed"), answer.bytes("cek_enc"), answer.bytes("cek_mac")});
   EXPECT_EQ(to_hex(wrapped(wrap.get(), answer.bytes("cek"), answer.bytes("seed").data())), to_hex(expected));
   EXPECT_EQ(unwrapped(wrap.get(), expected), answer.bytes("cek"));
@@ -148,7 +143,7 @@ TEST(KeyWrap, PrivateFormatsComeBackAndRefuseTampering) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.algorithm);
-    const Wrap wrap = wrap_under(c.algorithm, kek);
+    const Owned<TARN_KEY_WRAP> wrap = wrap_under(c.algorithm, kek);
     Bytes wrapped_key = wrapped(wrap.get(), cek, ukm.data());
     ASSERT_EQ(std::ssize(wrapped_key), TARN_KeyWrapGetWrappedLength(wrap.get()));
     EXPECT_EQ(unwrapped(wrap.get(), wrapped_key), cek);
@@ -166,7 +161,7 @@ TEST(KeyWrap, PrivateFormatsComeBackAndRefuseTampering) {
 
 TEST(KeyWrap, AbsentUkmIsDrawnFresh) {
   const ScriptedRandom random{counting(16, 0x90)};
-  const Wrap wrap = wrap_under(TARN_WRAP_RFC4357, kek);
+  const Owned<TARN_KEY_WRAP> wrap = wrap_under(TARN_WRAP_RFC4357, kek);
   const Bytes first = wrapped(wrap.get(), cek, nullptr);
   const Bytes second = wrapped(wrap.get(), cek, nullptr);
   ASSERT_EQ(first.size(), 44U);
@@ -196,7 +191,7 @@ TEST(KeyWrap, TheSboxSettingServesAllButCms) {
     EXPECT_EQ(on_a != on_b, follows_setting);
   }
 
-  const Wrap wrap{TARN_KeyWrapNew(TARN_WRAP_SIMPLE)};
+  const Owned<TARN_KEY_WRAP> wrap{TARN_KeyWrapNew(TARN_WRAP_SIMPLE)};
   EXPECT_EQ(TARN_KeyWrapCtrl(wrap.get(), TARN_WRAP_SET_SBOX, TARN_SBOX_TC26_F), TARN_SBOX_TC26_F);
   TARN_SetLastError(TARN_ERROR_FILE_WRITE);
   EXPECT_EQ(TARN_KeyWrapCtrl(wrap.get(), TARN_WRAP_SET_SBOX, TARN_SBOX_TC26_F + 1), -1);
@@ -210,10 +205,10 @@ TEST(KeyWrap, TheSboxSettingServesAllButCms) {
 }
 
 TEST(KeyWrap, RefusesWhatItCannotWrap) {
-  const Wrap fresh{TARN_KeyWrapNew(TARN_WRAP_TC26)};
+  const Owned<TARN_KEY_WRAP> fresh{TARN_KeyWrapNew(TARN_WRAP_TC26)};
   uint8_t out[64] = {};
   int length = sizeof out;
-  const Key key = key_of(cek);
+  const Owned<TARN_SECRET_KEY> key = key_of(cek);
   EXPECT_EQ(TARN_KeyWrap(fresh.get(), key.get(), ukm.data(), out, &length), 0);
   EXPECT_EQ(last_error(), 91);
   EXPECT_EQ(take_errors(), (Errors{{89, 223, 14}}));
@@ -225,7 +220,7 @@ TEST(KeyWrap, RefusesWhatItCannotWrap) {
   EXPECT_EQ(last_error(), 1);
   EXPECT_EQ(take_errors(), (Errors{{89, 222, 13}}));
 
-  const Wrap wrap = wrap_under(TARN_WRAP_TC26, kek);
+  const Owned<TARN_KEY_WRAP> wrap = wrap_under(TARN_WRAP_TC26, kek);
   length = 43;
   EXPECT_EQ(TARN_KeyWrap(wrap.get(), key.get(), ukm.data(), out, &length), 0);
   EXPECT_EQ(length, 44);
@@ -240,7 +235,7 @@ TEST(KeyWrap, RefusesWhatItCannotWrap) {
   EXPECT_EQ(take_errors(), (Errors{{89, 223, 13}, {89, 223, 13}, {89, 223, 13}}));
 
   // A key of which 8 bytes were taken wraps the 32 that are left.
-  const Key longer = key_of(counting(40, 0x18));
+  const Owned<TARN_SECRET_KEY> longer = key_of(counting(40, 0x18));
   const Owned<BUFFER> taken{TARN_SECRET_KEY_read(longer.get(), 8, 1)};
   ASSERT_TRUE(taken);
   EXPECT_EQ(TARN_KeyWrap(wrap.get(), longer.get(), ukm.data(), out, &length), 1);
@@ -248,7 +243,7 @@ TEST(KeyWrap, RefusesWhatItCannotWrap) {
 }
 
 TEST(KeyWrap, UnwrapReadsTheFormatsLengthOnly) {
-  const Wrap wrap = wrap_under(TARN_WRAP_RFC4357, kek);
+  const Owned<TARN_KEY_WRAP> wrap = wrap_under(TARN_WRAP_RFC4357, kek);
   const Bytes wrapped_key = wrapped(wrap.get(), cek, ukm.data());
   EXPECT_FALSE(TARN_KeyUnwrap(wrap.get(), wrapped_key.data(), 43));
   EXPECT_FALSE(TARN_KeyUnwrap(wrap.get(), wrapped_key.data(), -1));
@@ -259,14 +254,14 @@ TEST(KeyWrap, UnwrapReadsTheFormatsLengthOnly) {
   for (const int algorithm :
        {TARN_WRAP_SIMPLE, TARN_WRAP_RFC4357, TARN_WRAP_RFC4357_SIMPLE, TARN_WRAP_TC26}) {
     SCOPED_TRACE(algorithm);
-    const Wrap other = wrap_under(algorithm, kek);
+    const Owned<TARN_KEY_WRAP> other = wrap_under(algorithm, kek);
     Bytes longer = wrapped(other.get(), cek, ukm.data());
     longer.resize(longer.size() + 6, 0xEE);
     EXPECT_EQ(unwrapped(other.get(), longer), cek);
   }
 
   // The CMS format takes all it is given.
-  const Wrap cms = wrap_under(TARN_WRAP_CMS, kek);
+  const Owned<TARN_KEY_WRAP> cms = wrap_under(TARN_WRAP_CMS, kek);
   Bytes longer = wrapped(cms.get(), cek, ukm.data());
   longer.push_back(0);
   EXPECT_EQ(unwrapped(cms.get(), longer), Bytes{});
@@ -274,7 +269,7 @@ TEST(KeyWrap, UnwrapReadsTheFormatsLengthOnly) {
 }
 
 TEST(KeyWrap, RefusesForeignHandles) {
-  const Key key = key_of(kek);
+  const Owned<TARN_SECRET_KEY> key = key_of(kek);
   auto* not_a_wrap = reinterpret_cast<TARN_KEY_WRAP*>(key.get());
   EXPECT_EQ(TARN_KeyWrapInit(not_a_wrap, key.get()), 0);
   EXPECT_EQ(TARN_KeyWrapGetWrappedLength(nullptr), -1);
@@ -284,7 +279,7 @@ TEST(KeyWrap, RefusesForeignHandles) {
       take_errors(),
       (Errors{{89, 270, 17}, {89, 222, 13}, {89, 270, 35}, {89, 225, 13}, {89, 270, 17}, {89, 221, 13}}));
 
-  const Wrap wrap{TARN_KeyWrapNew(TARN_WRAP_SIMPLE)};
+  const Owned<TARN_KEY_WRAP> wrap{TARN_KeyWrapNew(TARN_WRAP_SIMPLE)};
   EXPECT_EQ(TARN_KeyWrapInit(wrap.get(), reinterpret_cast<TARN_SECRET_KEY*>(wrap.get())), 0);
   EXPECT_EQ(take_errors(), (Errors{{89, 270, 17}, {89, 222, 13}}));
   EXPECT_EQ(TARN_SecretKeyGetLength(key.get()), 32);

@@ -13,13 +13,8 @@
 namespace tarnwell {
 namespace {
 
-struct PseRelease {
-  void operator()(PSE_CTX* pse) const { TARN_PSEFree(pse); }
-};
-using Pse = std::unique_ptr<PSE_CTX, PseRelease>;
-
-Pse pse_at(const std::string& directory) {
-  Pse pse{TARN_PSENew()};
+Owned<PSE_CTX> pse_at(const std::string& directory) {
+  Owned<PSE_CTX> pse{TARN_PSENew()};
   EXPECT_EQ(TARN_PSESetPath(pse.get(), directory.c_str()), 1);
   return pse;
 }
@@ -43,7 +38,7 @@ TEST(PseHandle, IsGeneratedWrittenAndReadBack) {
   const std::string directory = scratch / "";
   {
     const UnattendedGathering gathering;
-    const Pse made = pse_at(directory);
+    const Owned<PSE_CTX> made = pse_at(directory);
     ASSERT_EQ(TARN_PSESetSbox(made.get(), TARN_SBOX_CRYPTOPRO_B), 1);
     ASSERT_EQ(TARN_PSEGenerate(made.get()), 1);
     ASSERT_EQ(TARN_PSEWrite(made.get()), 1);
@@ -64,7 +59,7 @@ TEST(PseHandle, IsGeneratedWrittenAndReadBack) {
   EXPECT_EQ(take_errors(), Errors{});
 
   const std::string stored_state = content_of(scratch / "rand.opq");
-  const Pse pse = pse_at(directory);
+  const Owned<PSE_CTX> pse = pse_at(directory);
   state_accesses.clear();
   ASSERT_EQ(TARN_PSESetLockCallback(pse.get(), record_access), 1);
   ASSERT_EQ(TARN_RandomInit(pse.get()), 1);
@@ -77,14 +72,14 @@ TEST(PseHandle, IsGeneratedWrittenAndReadBack) {
   EXPECT_EQ(TARN_RandomBytes(random, sizeof random), 1);
 
   // A running generator needs no PSE: one that cannot be read is not read.
-  const Pse nowhere = pse_at(scratch / "nowhere");
+  const Owned<PSE_CTX> nowhere = pse_at(scratch / "nowhere");
   EXPECT_EQ(TARN_RandomInit(nowhere.get()), 1);
   EXPECT_EQ(PSE_CTX_get_pse(nowhere.get()), nullptr);
   EXPECT_EQ(TARN_PSERead(nowhere.get()), 0);
   take_errors();
 
   // The parts, given in memory, open the same PSE.
-  const Pse given{TARN_PSENew()};
+  const Owned<PSE_CTX> given{TARN_PSENew()};
   const Getter getters[] = {TARN_PSEGetMkey, TARN_PSEGetMasks, TARN_PSEGetKEK, TARN_PSEGetRand};
   using Setter = int (*)(PSE_CTX*, const void*, int);
   const Setter setters[] = {TARN_PSESetMkey, TARN_PSESetMasks, TARN_PSESetKEK, TARN_PSESetRand};
@@ -101,7 +96,7 @@ TEST(PseHandle, IsGeneratedWrittenAndReadBack) {
 TEST(PseHandle, CopiesPartsOutAsTheContextDoes) {
   const ScratchDirectory scratch;
   const UnattendedGathering gathering;
-  const Pse pse = pse_at(scratch / "");
+  const Owned<PSE_CTX> pse = pse_at(scratch / "");
   ASSERT_EQ(TARN_PSEGenerate(pse.get()), 1);
 
   int length = 1000;
@@ -127,17 +122,17 @@ TEST(PseHandle, MasksUnderAPasswordNeedItToOpen) {
   const ScratchDirectory scratch;
   {
     const UnattendedGathering gathering;
-    const Pse made = pse_at(scratch / "");
+    const Owned<PSE_CTX> made = pse_at(scratch / "");
     ASSERT_EQ(TARN_PSESetPassword(made.get(), "secret", 6), 1);
     ASSERT_EQ(TARN_PSEGenerate(made.get()), 1);
     ASSERT_EQ(TARN_PSEWrite(made.get()), 1);
   }
 
-  const Pse without = pse_at(scratch / "");
+  const Owned<PSE_CTX> without = pse_at(scratch / "");
   EXPECT_EQ(TARN_PSERead(without.get()), 0);
   take_errors();
 
-  const Pse with = pse_at(scratch / "");
+  const Owned<PSE_CTX> with = pse_at(scratch / "");
   const std::string password = "secret";
   const auto give = [](char* buffer, int size, int /*read_write*/, void* user_data) {
     const auto& text = *static_cast<const std::string*>(user_data);
@@ -152,7 +147,7 @@ TEST(PseHandle, MasksUnderAPasswordNeedItToOpen) {
 int first_routine(EntropyRecord*, int, KeyPressCallback, void*, EntropyUpdate) { return 0; }
 
 TEST(PseHandle, ARandCallbackPutsBackTheBuiltInGathering) {
-  const Pse pse{TARN_PSENew()};
+  const Owned<PSE_CTX> pse{TARN_PSENew()};
   RAND_set_entropy_gathering_cb(first_routine);
   EXPECT_EQ(TARN_PSESetRandCallback(pse.get(), nullptr, nullptr), 1);
   EXPECT_EQ(TARN_PSESetRandCallback(nullptr, press_requested_key, nullptr), 0);
