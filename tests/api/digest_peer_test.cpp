@@ -1,27 +1,15 @@
 #include <gtest/gtest.h>
-#include <nettle/nettle-meta.h>
 
 #include <algorithm>
 #include <numeric>
 
 #include "api/owned.h"
 #include "support/hex.h"
+#include "support/nettle_hashes.h"
 #include "support/random.h"
 
 namespace tarnwell {
 namespace {
-
-/// Room for any of nettle's hash states.
-using NettleState = std::array<uint64_t, 64>;
-
-Bytes nettle_digest(const nettle_hash& hash, ByteView message) {
-  NettleState state;
-  Bytes value(hash.digest_size);
-  hash.init(&state);
-  hash.update(&state, message.size(), message.data());
-  hash.digest(&state, value.size(), value.data());
-  return value;
-}
 
 struct Pairing {
   int algorithm;

@@ -1,27 +1,14 @@
 #include <gtest/gtest.h>
-#include <nettle/hmac.h>
-#include <nettle/nettle-meta.h>
 
 #include <numeric>
 
 #include "api/owned.h"
 #include "support/hex.h"
+#include "support/nettle_hashes.h"
 #include "support/random.h"
 
 namespace tarnwell {
 namespace {
-
-/// Room for any of nettle's hash states.
-using NettleState = std::array<uint64_t, 64>;
-
-std::string nettle_hmac(const nettle_hash& hash, ByteView key, ByteView message) {
-  NettleState outer, inner, state;
-  Bytes value(hash.digest_size);
-  hmac_set_key(&outer, &inner, &state, &hash, key.size(), key.data());
-  hmac_update(&state, &hash, message.size(), message.data());
-  hmac_digest(&outer, &inner, &state, &hash, value.size(), value.data());
-  return to_hex(value);
-}
 
 struct Pairing {
   int algorithm;
@@ -53,7 +40,7 @@ TEST_P(HmacAgainstNettle, AtEveryLengthWithACloneMidway) {
     }
     const Owned<TARN_HMAC> clone{TARN_HMACClone(hmac.get())};
     ASSERT_TRUE(clone);
-    const std::string expected = nettle_hmac(*GetParam().theirs, key_bytes, message);
+    const std::string expected = to_hex(nettle_hmac(*GetParam().theirs, key_bytes, message));
     for (TARN_HMAC* each : {hmac.get(), clone.get()}) {
       if (cut < length) {
         ASSERT_TRUE(TARN_HMACUpdate(each, message.data() + cut, static_cast<int>(length - cut)));

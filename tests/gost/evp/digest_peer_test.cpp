@@ -1,37 +1,16 @@
 #include <gtest/gtest.h>
-#include <nettle/hmac.h>
-#include <nettle/nettle-meta.h>
 
 #include <numeric>
 
 #include "gost/evp/digests.h"
 #include "gost/evp/gost_digests.h"
 #include "gost/evp/standard_digests.h"
+#include "support/hex.h"
+#include "support/nettle_hashes.h"
 #include "support/random.h"
 
 namespace tarnwell {
 namespace {
-
-/// Room for any of nettle's hash states.
-using NettleState = std::array<uint64_t, 64>;
-
-std::string nettle_digest(const nettle_hash& hash, ByteView message) {
-  NettleState state;
-  Bytes value(hash.digest_size);
-  hash.init(&state);
-  hash.update(&state, message.size(), message.data());
-  hash.digest(&state, value.size(), value.data());
-  return to_hex(value);
-}
-
-std::string nettle_hmac(const nettle_hash& hash, ByteView key, ByteView message) {
-  NettleState outer, inner, state;
-  Bytes value(hash.digest_size);
-  hmac_set_key(&outer, &inner, &state, &hash, key.size(), key.data());
-  hmac_update(&state, &hash, message.size(), message.data());
-  hmac_digest(&outer, &inner, &state, &hash, value.size(), value.data());
-  return to_hex(value);
-}
 
 /// Feeds the message in random pieces, copies the context on the way, and expects the value from both.
 template <class Context>
@@ -73,13 +52,13 @@ TEST_P(AgainstNettle, DigestAndHmacAgreeAtEveryLength) {
     EVP_MD_CTX digest;
     ASSERT_TRUE(EVP_DigestInit(&digest, ours));
     expect_from_context_and_copy(digest, EVP_DigestUpdate, EVP_MD_CTX_copy, message, random,
-                                 nettle_digest(theirs, message));
+                                 to_hex(nettle_digest(theirs, message)));
 
     const Bytes key = random.bytes((length + 100) % 201);
     HMAC_CTX hmac;
     ASSERT_TRUE(HMAC_Init(&hmac, key.data(), key.size(), ours));
     expect_from_context_and_copy(hmac, HMAC_Update, HMAC_copy, message, random,
-                                 nettle_hmac(theirs, key, message));
+                                 to_hex(nettle_hmac(theirs, key, message)));
   }
 }
 
