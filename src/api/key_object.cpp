@@ -476,6 +476,15 @@ PKEY* ECGOST_read_raw(const BUFFER* bytes, PSE* pse, int algorithm, int paramete
   });
 }
 
+// Set 1 is the library's own; sets 3 to 9 are the CryptoPro ones of RFC 4357, 11.4.
+Nid R3410_get_alg_nid(int parameter_set) {
+  const auto id = static_cast<ParamSetId>(parameter_set);
+  if (id == ParamSetId::own) return Nid::r3410;
+  if (id >= ParamSetId::cryptopro_a && id <= ParamSetId::cryptopro_xch_c) return Nid::gost3410_94;
+  ERR_set_last_error(LastError::unknown_parameter_set);
+  return Nid::undef;
+}
+
 PKEY* R3410_read_raw(const BUFFER* bytes, PSE* pse, int parameter_set, int kind) {
   const Failure fail = tarn_failure(TarnFunction::TARN_R3410_read_raw);
   constexpr int r3410_bits = 1024;
@@ -494,17 +503,13 @@ PKEY* R3410_read_raw(const BUFFER* bytes, PSE* pse, int parameter_set, int kind)
       default: return fail(Reason::invalid_parameter);
     }
 
-    // Set 1 is the library's own, of `Nid::r3410`; sets 3 to 9 are the CryptoPro ones of RFC 4357, 11.4.
-    const auto id = static_cast<ParamSetId>(parameter_set);
-    const bool is_own = id == ParamSetId::own;
-    const bool is_cryptopro = id >= ParamSetId::cryptopro_a && id <= ParamSetId::cryptopro_xch_c;
-    if (!is_own && !is_cryptopro) {
-      return fail(Reason::invalid_parameter).with(LastError::unknown_parameter_set);
-    }
+    const Nid type = R3410_get_alg_nid(parameter_set);
+    if (type == Nid::undef) return fail(Reason::invalid_parameter);
     Owned<GOSTS> key{GOSTS_new()};
-    if (!key || !GOSTS_nid2params(key.get(), id)) return fail(Reason::internal_error);
-    const Nid type = is_own ? Nid::r3410 : Nid::gost3410_94;
-    if (is_cryptopro) {
+    if (!key || !GOSTS_nid2params(key.get(), static_cast<ParamSetId>(parameter_set))) {
+      return fail(Reason::internal_error);
+    }
+    if (type == Nid::gost3410_94) {
       key->param_nid = static_cast<Nid>(number_of(Nid::gost3410_94_a) + parameter_set -
                                         static_cast<int>(ParamSetId::cryptopro_a));
     }

@@ -23,6 +23,8 @@ namespace tarnwell {
 Nid ECGOST_get_params_nid(int parameter_set);
 Nid ECGOST_get_alg_nid(int parameter_set);
 Nid ECGOST_2012_get_alg_nid(int parameter_set);
+/// The GOST R 34.10-94 key type of a parameter-set id: 1 the library's own, 3 to 9 the CryptoPro sets.
+Nid R3410_get_alg_nid(int parameter_set);
 
 /// The `TarnSignAlgorithm` of a key type, or -1.
 int TARN_nid2alg(Nid type);
