@@ -23,8 +23,7 @@ struct TARN_KEY_AGREE {
 
 namespace {
 
-constexpr std::initializer_list<Nid> agreeing_types = {Nid::ecr3410, Nid::gost3410_2001,
-                                                       Nid::gost3410_2012_256, Nid::gost3410_2012_512};
+constexpr std::initializer_list<Nid> agreeing_types = elliptic_key_types;
 
 constexpr Nid vko_2001_types[] = {Nid::gost3410_2001};
 constexpr Nid vko_2012_256_types[] = {Nid::gost3410_2012_256, Nid::gost3410_2012_512};

@@ -11,6 +11,7 @@
 #include "frame/base/secret.h"
 #include "gost/evp/gost_digests.h"
 #include "gost/kdf/kdf_tree.h"
+#include "gost/mask/masked_key.h"
 #include "gost/wrap/x942.h"
 
 namespace tarnwell {
@@ -26,7 +27,6 @@ struct TARN_KEY_DERIVE {
 
 namespace {
 
-constexpr int gost28147_key_size = 32;
 constexpr int padded_size = 32;
 constexpr int kdf_tree_block = 32;
 constexpr int max_counter_size = 4;
@@ -290,7 +290,7 @@ TARN_SECRET_KEY* TARN_KeyDeriveGenerateSecretKey(TARN_KEY_DERIVE* derive, int al
   if (algorithm != TARN_CIPHER_GOST28147_89) {
     return fail(Reason::unknown_algorithm).with(LastError::unsupported);
   }
-  TARN_SECRET_KEY* key = TARN_KeyDeriveGetSecretKey(derive, gost28147_key_size);
+  TARN_SECRET_KEY* key = TARN_KeyDeriveGetSecretKey(derive, goste_key_size);
   if (key == nullptr) return fail(Reason::internal_error);
   return key;
 }

@@ -74,7 +74,7 @@ struct Held {
 
 Held held_by(PKEY_CTX& key) {
   const std::scoped_lock lock{key.lock};
-  return {key.pkey, key.pse, key.method == PKEY_CTX_pkcs11_method()};
+  return {key.pkey, key.pse, is_token_key(&key)};
 }
 
 /// The key that the object holds, of any type: the getters answer for every key (-1 where the mappings know

@@ -47,10 +47,9 @@ struct TARN_KEY_WRAP {
 
 namespace {
 
-constexpr int gost_key_length = 32;
-constexpr int simple_wrapped_length = gost_key_length + goste_mac_size;
+constexpr int simple_wrapped_length = goste_key_size + goste_mac_size;
 constexpr int cms_wrapped_length = 48;
-constexpr int rfc4357_wrapped_length = gost_wrap_ukm_size + gost_key_length + goste_mac_size;
+constexpr int rfc4357_wrapped_length = gost_wrap_ukm_size + goste_key_size + goste_mac_size;
 
 constexpr Failure wrap_step = tarn_failure(TarnFunction::TARN_KeyWrapMethod);
 constexpr Failure unwrap_step = tarn_failure(TarnFunction::TARN_KeyUnwrapMethod);
@@ -61,7 +60,7 @@ SboxId sbox_of(const TARN_KEY_WRAP& wrap) { return SboxId{wrap.sbox}; }
 bool mac_of(const TARN_KEY_WRAP& wrap, ByteView kek, ByteView key, uint8_t* mac) {
   GOSTE context;
   return GOSTE_init(&context, GosteMode::mac, TARN_ENCRYPT, kek.data(), nullptr, sbox_of(wrap)) != 0 &&
-         GOSTE_mac_update(&context, key.data(), gost_key_length) == gost_key_length &&
+         GOSTE_mac_update(&context, key.data(), goste_key_size) == goste_key_size &&
          GOSTE_mac_final(&context, mac, goste_mac_bits) == goste_mac_size;
 }
 
@@ -69,13 +68,13 @@ bool mac_of(const TARN_KEY_WRAP& wrap, ByteView kek, ByteView key, uint8_t* mac)
 bool ecb_of(const TARN_KEY_WRAP& wrap, ByteView kek, int direction, const uint8_t* in, uint8_t* out) {
   GOSTE context;
   return GOSTE_init(&context, GosteMode::ecb, direction, kek.data(), nullptr, sbox_of(wrap)) != 0 &&
-         GOSTE_update(&context, in, out, gost_key_length) == gost_key_length;
+         GOSTE_update(&context, in, out, goste_key_size) == goste_key_size;
 }
 
 /// Our own format: the key in ECB, then the MAC of the clear key.
 Owned<BUFFER> simple_wrap(const TARN_KEY_WRAP& wrap, ByteView kek, ByteView key, ByteView /*ukm*/) {
   Owned<BUFFER> wrapped = make_buffer(size_t{simple_wrapped_length});
-  if (!mac_of(wrap, kek, key, wrapped->data + gost_key_length) ||
+  if (!mac_of(wrap, kek, key, wrapped->data + goste_key_size) ||
       !ecb_of(wrap, kek, TARN_ENCRYPT, key.data(), wrapped->data)) {
     return wrap_step(Reason::internal_error);
   }
@@ -83,13 +82,13 @@ Owned<BUFFER> simple_wrap(const TARN_KEY_WRAP& wrap, ByteView kek, ByteView key,
 }
 
 Owned<BUFFER> simple_unwrap(const TARN_KEY_WRAP& wrap, ByteView kek, ByteView wrapped) {
-  Owned<BUFFER> key = make_buffer(size_t{gost_key_length});
+  Owned<BUFFER> key = make_buffer(size_t{goste_key_size});
   SecretArray<goste_mac_size> mac;
   if (!ecb_of(wrap, kek, TARN_DECRYPT, wrapped.data(), key->data) ||
       !mac_of(wrap, kek, key->bytes(), mac.data())) {
     return unwrap_step(Reason::internal_error);
   }
-  if (!equal_in_constant_time(ByteView{mac}, wrapped.subspan(gost_key_length, goste_mac_size))) {
+  if (!equal_in_constant_time(ByteView{mac}, wrapped.subspan(goste_key_size, goste_mac_size))) {
     return unwrap_step(Reason::invalid_mac).with(LastError::unwrap_or_mac);
   }
   return key;
@@ -99,7 +98,7 @@ Owned<BUFFER> simple_unwrap(const TARN_KEY_WRAP& wrap, ByteView kek, ByteView wr
 Owned<BUFFER> cms_wrap(const TARN_KEY_WRAP& /*wrap*/, ByteView kek, ByteView key, ByteView ukm) {
   Owned<BUFFER> wrapped = make_buffer(size_t{cms_wrapped_length});
   int length = cms_wrapped_length;
-  if (_CMS_gost_wrap(kek.data(), ukm.data(), key.data(), gost_key_length, wrapped->data, &length,
+  if (_CMS_gost_wrap(kek.data(), ukm.data(), key.data(), goste_key_size, wrapped->data, &length,
                      EVP_cp_gost28147_89_cfb()) == 0 ||
       length != cms_wrapped_length) {
     return wrap_step(Reason::internal_error);
@@ -113,10 +112,10 @@ Owned<BUFFER> cms_unwrap(const TARN_KEY_WRAP& /*wrap*/, ByteView kek, ByteView w
   int length = cms_wrapped_length;
   if (CMS_gost_unwrap(kek.data(), wrapped.data(), static_cast<int>(wrapped.size()), key->data, &length,
                       EVP_cp_gost28147_89_cfb()) == 0 ||
-      length != gost_key_length) {
+      length != goste_key_size) {
     return unwrap_step(Reason::internal_error);
   }
-  key->resize(gost_key_length);
+  key->resize(goste_key_size);
   return key;
 }
 
@@ -130,7 +129,7 @@ template <GostWrap gost_wrap>
 Owned<BUFFER> ukm_key_mac_wrap(const TARN_KEY_WRAP& wrap, ByteView kek, ByteView key, ByteView ukm) {
   Owned<BUFFER> wrapped = make_buffer(size_t{rfc4357_wrapped_length});
   uint8_t* const encrypted = std::ranges::copy(ukm, wrapped->data).out;
-  if (gost_wrap(key.data(), kek.data(), ukm.data(), encrypted, encrypted + gost_key_length,
+  if (gost_wrap(key.data(), kek.data(), ukm.data(), encrypted, encrypted + goste_key_size,
                 GOSTE_nid2sbox(sbox_of(wrap))) == 0) {
     return wrap_step(Reason::internal_error);
   }
@@ -140,9 +139,9 @@ Owned<BUFFER> ukm_key_mac_wrap(const TARN_KEY_WRAP& wrap, ByteView kek, ByteView
 /// Reads the first 44 bytes alone.
 template <GostUnwrap gost_unwrap>
 Owned<BUFFER> ukm_key_mac_unwrap(const TARN_KEY_WRAP& wrap, ByteView kek, ByteView wrapped) {
-  Owned<BUFFER> key = make_buffer(size_t{gost_key_length});
+  Owned<BUFFER> key = make_buffer(size_t{goste_key_size});
   const uint8_t* const encrypted = wrapped.data() + gost_wrap_ukm_size;
-  if (gost_unwrap(kek.data(), encrypted, encrypted + gost_key_length, wrapped.data(), key->data,
+  if (gost_unwrap(kek.data(), encrypted, encrypted + goste_key_size, wrapped.data(), key->data,
                   GOSTE_nid2sbox(sbox_of(wrap))) == 0) {
     return unwrap_step(Reason::internal_error);
   }
@@ -151,19 +150,19 @@ Owned<BUFFER> ukm_key_mac_unwrap(const TARN_KEY_WRAP& wrap, ByteView kek, ByteVi
 
 // clang-format off
 constexpr TARN_KEY_WRAP_METHOD gost28147_89_simple{
-    TARN_WRAP_SIMPLE, gost_key_length, gost_key_length, 0, simple_wrapped_length,
+    TARN_WRAP_SIMPLE, goste_key_size, goste_key_size, 0, simple_wrapped_length,
     simple_wrap, simple_unwrap};
 constexpr TARN_KEY_WRAP_METHOD gost28147_89_cms{
-    TARN_WRAP_CMS, gost_key_length, gost_key_length, gost_wrap_ukm_size, cms_wrapped_length,
+    TARN_WRAP_CMS, goste_key_size, goste_key_size, gost_wrap_ukm_size, cms_wrapped_length,
     cms_wrap, cms_unwrap};
 constexpr TARN_KEY_WRAP_METHOD gost28147_89_rfc4357{
-    TARN_WRAP_RFC4357, gost_key_length, gost_key_length, gost_wrap_ukm_size, rfc4357_wrapped_length,
+    TARN_WRAP_RFC4357, goste_key_size, goste_key_size, gost_wrap_ukm_size, rfc4357_wrapped_length,
     ukm_key_mac_wrap<CP_GOST_wrap>, ukm_key_mac_unwrap<CP_GOST_unwrap>};
 constexpr TARN_KEY_WRAP_METHOD gost28147_89_rfc4357_simple{
-    TARN_WRAP_RFC4357_SIMPLE, gost_key_length, gost_key_length, gost_wrap_ukm_size, rfc4357_wrapped_length,
+    TARN_WRAP_RFC4357_SIMPLE, goste_key_size, goste_key_size, gost_wrap_ukm_size, rfc4357_wrapped_length,
     ukm_key_mac_wrap<CP_GOST_wrap_simple>, ukm_key_mac_unwrap<CP_GOST_unwrap_simple>};
 constexpr TARN_KEY_WRAP_METHOD gost28147_89_tc26{
-    TARN_WRAP_TC26, gost_key_length, gost_key_length, gost_wrap_ukm_size, rfc4357_wrapped_length,
+    TARN_WRAP_TC26, goste_key_size, goste_key_size, gost_wrap_ukm_size, rfc4357_wrapped_length,
     ukm_key_mac_wrap<TC26_GOST_wrap>, ukm_key_mac_unwrap<TC26_GOST_unwrap>};
 // clang-format on
 
@@ -237,14 +236,7 @@ int TARN_KeyWrap(TARN_KEY_WRAP* wrap, TARN_SECRET_KEY* key, const uint8_t* ukm, 
     const Owned<BUFFER> wrapped =
         method.wrap(*wrap, clear_kek->bytes(), clear_key->bytes(), own_ukm ? own_ukm->bytes() : ByteView{});
     if (!wrapped) return fail(Reason::internal_error);
-
-    const int room = *length;
-    *length = method.wrapped_length;
-    if (room < method.wrapped_length) {
-      return fail(Reason::invalid_parameter).with(LastError::output_too_small);
-    }
-    std::ranges::copy(wrapped->bytes(), output);
-    return 1;
+    return copy_out_encoding(wrapped->bytes(), output, length, fail);
   });
 }
 

@@ -9,6 +9,7 @@
 #include "frame/base/secret.h"
 #include "frame/random/rand_lib.h"
 #include "gost/mask/generator.h"
+#include "gost/mask/masked_key.h"
 #include "keystore/random/pse_rand.h"
 
 namespace tarnwell {
@@ -152,8 +153,7 @@ TARN_SECRET_KEY* TARN_SecretKeyGenerate(int algorithm) {
   if (algorithm != TARN_CIPHER_GOST28147_89) {
     return fail(Reason::unknown_algorithm).with(LastError::unsupported);
   }
-  constexpr int gost28147_key_size = 32;
-  TARN_SECRET_KEY* key = TARN_SecretKeyRandomBytes(gost28147_key_size);
+  TARN_SECRET_KEY* key = TARN_SecretKeyRandomBytes(goste_key_size);
   if (key == nullptr) return fail(Reason::internal_error);
   return key;
 }

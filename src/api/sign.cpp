@@ -27,13 +27,6 @@ struct TARN_SIGN_CTX {
 
 namespace {
 
-constexpr Nid gost_key_types[] = {Nid::ecr3410, Nid::gost3410_2001, Nid::gost3410_2012_256,
-                                  Nid::gost3410_2012_512};
-
-bool is_gost_key_type(Nid type) {
-  return std::ranges::find(gost_key_types, type) != std::end(gost_key_types);
-}
-
 /// The token writes s then r (RFC 4491, 2.2.2), and is given the hash as it is: it reverses it itself.
 int sign_on_token(const PKEY& pkey, ByteView hash, uint8_t* signature, int* length, const Failure& fail) {
   const EVP_MD* digest = pass_through_digest(pkey.type);
@@ -48,8 +41,7 @@ int sign_on_token(const PKEY& pkey, ByteView hash, uint8_t* signature, int* leng
   }
   if (token_length != 2 * std::ssize(hash)) return fail(Reason::internal_error);
   const auto half = token_signature.begin() + token_length / 2;
-  std::copy(half, token_signature.begin() + token_length, signature);
-  std::copy(token_signature.begin(), half, signature + token_length / 2);
+  std::rotate_copy(token_signature.begin(), half, token_signature.begin() + token_length, signature);
   *length = token_length;
   return 1;
 }
@@ -132,7 +124,7 @@ TARN_SIGN_CTX* new_object(PKEY_CTX* key, KeyPart part, const Failure& inner, con
     const PKEY* held = PKEY_CTX_get_pkey(key);
     if (held == nullptr) return fail_inside(inner, fail, Reason::illegal_state);
     const bool is_on_token = part == KeyPart::private_value && is_token_key(key);
-    if (!is_on_token && !is_gost_key_type(held->type)) {
+    if (!is_on_token && std::ranges::find(elliptic_key_types, held->type) == elliptic_key_types.end()) {
       return fail_inside(inner, fail, Reason::illegal_state);
     }
     ctx->method = method_of(held->type);
