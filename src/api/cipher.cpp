@@ -168,8 +168,6 @@ constexpr std::array cipher_methods{&gost28147_89_ecb, &gost28147_89_cnt, &gost2
 
 bool needs_iv(int mode) { return mode == TARN_MODE_CNT || mode == TARN_MODE_CFB || mode == TARN_MODE_CBC; }
 
-bool is_sbox(int value) { return value >= TARN_SBOX_CRYPTOPRO_A && value <= TARN_SBOX_TC26_F; }
-
 /// The length getters, which give -1 for a wrong handle.
 template <TarnFunction function, int TARN_CIPHER_METHOD::*length>
 int method_length(const TARN_CIPHER* cipher) {

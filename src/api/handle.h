@@ -2,6 +2,7 @@
 // encodings. Each entry point also runs its body under `guarded`, so that lack of memory becomes an entry.
 #pragma once
 
+#include "api/tarn.h"
 #include "frame/base/bytes.h"
 #include "frame/base/type_tag.h"
 #include "frame/error/codes/tarn.h"
@@ -21,5 +22,8 @@ bool is_handle(const void* handle, TypeTag tag, const Failure& fail) noexcept;
 /// every case, and less room than that fails with reason 13 and last error 90, also for a null destination,
 /// which with room enough only asks for the size. A null `length` fails with reason 13.
 int copy_out_encoding(ByteView value, uint8_t* destination, int* length, const Failure& fail) noexcept;
+
+/// Whether `value` names one of the S-boxes of GOST 28147-89 that a cipher or key wrap may be set to.
+constexpr bool is_sbox(int value) { return value >= TARN_SBOX_CRYPTOPRO_A && value <= TARN_SBOX_TC26_F; }
 
 }  // namespace tarnwell

@@ -175,8 +175,6 @@ const TARN_KEY_WRAP_METHOD* method_of(int algorithm) {
   return found == std::ranges::end(methods) ? nullptr : *found;
 }
 
-bool is_sbox(int value) { return value >= TARN_SBOX_CRYPTOPRO_A && value <= TARN_SBOX_TC26_F; }
-
 }  // namespace
 
 TARN_KEY_WRAP* TARN_KeyWrapNew(int algorithm) {
