@@ -50,6 +50,7 @@ enum class CmsFlag : uint32_t {
   signed_content_version_2 = 0x400,  ///< An envelopedData that is given a signedData gets version 2.
   one_line_pem = 0x800,              ///< PEM output on one line, labelled "CERTIFICATE".
   signing_certificate = 0x1000,      ///< Every signer added gets a signingCertificateV2 attribute.
+  signer_certificate = 0x2000,       ///< A time-stamp token carries its signer's certificate.
   no_content_type = 0x4000,          ///< No contentType signed attribute is written.
   raw_content = 0x8000,              ///< The decoder found an OCTET STRING under a type other than data.
   detached_der = 0x10000,            ///< A detached signedData is written in DER.

@@ -8,11 +8,23 @@ namespace tarnwell {
 
 #define TARNWELL_ASN1_FUNCTIONS(X)                      \
   X(100, d2i_SIGNING_CERT, nullptr)                     \
+  X(100, d2i_TIME_STAMP_REQ, nullptr)                   \
   X(101, b2i_ASN1_INTEGER, nullptr)                     \
+  X(101, TIME_STAMP_REQ_new, nullptr)                   \
   X(102, d2i_ESS_CERT_ID, nullptr)                      \
+  X(102, d2i_MESSAGE_IMPRINT, nullptr)                  \
+  X(103, MESSAGE_IMPRINT_new, nullptr)                  \
   X(104, d2i_ISSUER_SERIAL, nullptr)                    \
+  X(104, d2i_TIME_STAMP_RESP, nullptr)                  \
+  X(105, TIME_STAMP_RESP_new, nullptr)                  \
+  X(106, d2i_PKI_STATUS_INFO, nullptr)                  \
   X(107, ASN1_d2i_bio)                                  \
+  X(107, PKI_STATUS_INFO_new, nullptr)                  \
+  X(108, d2i_TST_INFO, nullptr)                         \
+  X(109, TST_INFO_new, nullptr)                         \
+  X(110, d2i_ACCURACY, nullptr)                         \
   X(111, ASN1_i2d_bio)                                  \
+  X(111, ACCURACY_new, nullptr)                         \
   X(114, ASN1_sign)                                     \
   X(117, ASN1_TYPE_get_octetstring_oid, nullptr)        \
   X(133, asn1_null, nullptr)                            \
