@@ -25,9 +25,9 @@ enum class TokenFlag : uint32_t {
 TARNWELL_FLAGS(TokenFlag);
 
 struct TIME_STAMP_TOKEN {
-  Shared<TST_INFO> content;               ///< Null until a setter makes it or the token is decoded.
-  Owned<Stack<X509>> certificates;        ///< To be shipped in the signed message; one reference each.
-  Owned<CMS> message;                     ///< The signedData, once signed or decoded.
+  Shared<TST_INFO> content;         ///< Null until a setter makes it or the token is decoded.
+  Owned<Stack<X509>> certificates;  ///< To be shipped in the signed message; one reference each.
+  Owned<CMS> message;               ///< The signedData, once signed or decoded.
   TokenFlag flags = TokenFlag::none;
   Owned<Stack<X509_VERIFY_ERROR>> errors;  ///< Of every verification, in order; never cleared.
   int valid = 0;                           ///< 1 after a verification that succeeded.

@@ -15,28 +15,28 @@
 namespace tarnwell {
 
 /// The codes that a verification records on a token, and their texts.
-#define TARNWELL_TOKEN_VERIFY_CODES(X)                                                                    \
-  X(0, ok, "ok")                                                                                          \
-  X(1, signature_failure, "signature failure")                                                            \
-  X(2, out_of_memory, "out of memory")                                                                    \
-  X(3, internal_error, "internal error")                                                                  \
-  X(4, missing_signing_certificate, "missing signing certificate")                                        \
-  X(5, invalid_signing_certificate, "invalid signing certificate")                                        \
-  X(6, certificate_signature_failure, "certificate signature failure")                                    \
-  X(7, no_signature, "no signature")                                                                      \
-  X(8, invalid_content_type, "invalid content type")                                                      \
-  X(9, invalid_encapsulated_content_type, "invalid encapsulated content type")                            \
-  X(10, too_many_signatures, "too many signatures")                                                       \
-  X(11, invalid_signature, "invalid signature")                                                           \
-  X(12, invalid_signer_certificate, "invalid signer's certificate")                                       \
-  X(13, invalid_token_version, "invalid token version")                                                   \
-  X(14, mismatched_tsa_name, "mismatched TSA's name")                                                     \
-  X(15, mismatched_message_imprint, "mismatched message imprint")                                         \
-  X(16, mismatched_nonce, "mismatched nonce")                                                             \
-  X(17, missing_nonce, "missing nonce")                                                                   \
-  X(18, missing_extended_key_usage, "missing extendedKeyUsage extension")                                 \
-  X(19, extended_key_usage_not_critical, "extendedKeyUsage extension is not critical")                    \
-  X(20, too_many_purposes, "too many purposes in extendedKeyUsage extension")                             \
+#define TARNWELL_TOKEN_VERIFY_CODES(X)                                                 \
+  X(0, ok, "ok")                                                                       \
+  X(1, signature_failure, "signature failure")                                         \
+  X(2, out_of_memory, "out of memory")                                                 \
+  X(3, internal_error, "internal error")                                               \
+  X(4, missing_signing_certificate, "missing signing certificate")                     \
+  X(5, invalid_signing_certificate, "invalid signing certificate")                     \
+  X(6, certificate_signature_failure, "certificate signature failure")                 \
+  X(7, no_signature, "no signature")                                                   \
+  X(8, invalid_content_type, "invalid content type")                                   \
+  X(9, invalid_encapsulated_content_type, "invalid encapsulated content type")         \
+  X(10, too_many_signatures, "too many signatures")                                    \
+  X(11, invalid_signature, "invalid signature")                                        \
+  X(12, invalid_signer_certificate, "invalid signer's certificate")                    \
+  X(13, invalid_token_version, "invalid token version")                                \
+  X(14, mismatched_tsa_name, "mismatched TSA's name")                                  \
+  X(15, mismatched_message_imprint, "mismatched message imprint")                      \
+  X(16, mismatched_nonce, "mismatched nonce")                                          \
+  X(17, missing_nonce, "missing nonce")                                                \
+  X(18, missing_extended_key_usage, "missing extendedKeyUsage extension")              \
+  X(19, extended_key_usage_not_critical, "extendedKeyUsage extension is not critical") \
+  X(20, too_many_purposes, "too many purposes in extendedKeyUsage extension")          \
   X(21, time_stamping_purpose_not_found, "id-kp-timeSamping purpose not found in extendedKeyUsage extension")
 
 enum class TokenVerifyCode : int {
