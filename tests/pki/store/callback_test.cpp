@@ -8,8 +8,8 @@
 
 #include "pki/store/methods.h"
 #include "pki/store/store.h"
-#include "pki/support/openssl_authority.h"
 #include "support/errors.h"
+#include "support/openssl_authority.h"
 
 namespace tarnwell {
 namespace {

@@ -7,9 +7,9 @@
 #include "pki/store/hashed_names.h"
 #include "pki/store/methods.h"
 #include "pki/store/store.h"
-#include "pki/support/openssl_authority.h"
 #include "pki/x509/comparison.h"
 #include "support/errors.h"
+#include "support/openssl_authority.h"
 #include "support/scratch.h"
 
 namespace tarnwell {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "pki/store/lookup.h"
-#include "pki/support/openssl_authority.h"
 #include "support/errors.h"
+#include "support/openssl_authority.h"
 #include "support/scratch.h"
 
 namespace tarnwell {

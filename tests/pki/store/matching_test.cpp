@@ -7,9 +7,9 @@
 
 #include "frame/object/registry.h"
 #include "pki/store/lookup.h"
-#include "pki/support/openssl_authority.h"
 #include "support/codecs.h"
 #include "support/errors.h"
+#include "support/openssl_authority.h"
 #include "support/scratch.h"
 
 namespace tarnwell {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "pki/store/methods.h"
-#include "pki/support/openssl_authority.h"
 #include "pki/x509/comparison.h"
 #include "support/errors.h"
+#include "support/openssl_authority.h"
 #include "support/scratch.h"
 
 namespace tarnwell {

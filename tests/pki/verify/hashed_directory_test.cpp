@@ -1,8 +1,8 @@
 // A whole verification served by hashed directories that the openssl command and sha1sum laid out.
 #include <gtest/gtest.h>
 
-#include "pki/support/openssl_authority.h"
 #include "support/errors.h"
+#include "support/openssl_authority.h"
 #include "support/scratch.h"
 #include "verification.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pki/support/openssl_authority.h"
+#include "support/openssl_authority.h"
 #include "verification.h"
 
 namespace tarnwell {

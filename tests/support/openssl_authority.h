@@ -25,6 +25,10 @@ class OpensslAuthority {
   Bytes issue(const std::string& name, const std::string& subject, const std::string& issuer,
               const std::string& extensions, const std::string& serial, const std::string& same_key_as = "");
 
+  /// Takes `pem`, a private key in PKCS #8 that the gost engine reads, as the key of `name`, for the
+  /// certificates issued with `same_key_as` naming it: keys of the engine's own making stay unreadable here.
+  void adopt_key(const std::string& name, const std::string& pem);
+
   /// Lists the certificate `name` in the list of revocations `list`, which the CRLs of `issuer` may draw on.
   void revoke(const std::string& list, const std::string& issuer, const std::string& name);
 

@@ -1,4 +1,4 @@
-#include "pki/support/openssl_authority.h"
+#include "support/openssl_authority.h"
 
 #include <algorithm>
 #include <cctype>
@@ -114,6 +114,11 @@ Bytes OpensslAuthority::issue(const std::string& name, const std::string& subjec
           // A database of its own, so that serials may repeat, as a look-alike's does.
           "issued_" + name, extensions);
   return bytes_from(openssl("x509 -outform DER -in " + name + ".pem", "issued", ""));
+}
+
+void OpensslAuthority::adopt_key(const std::string& name, const std::string& pem) {
+  keys_[name] = name + ".key";
+  scratch_.write(keys_[name], pem);
 }
 
 void OpensslAuthority::revoke(const std::string& list, const std::string& issuer, const std::string& name) {
