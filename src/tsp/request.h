@@ -29,6 +29,7 @@ int TIME_STAMP_REQ_encode(const TIME_STAMP_REQ* request, void* destination, int*
 TIME_STAMP_REQ* TIME_STAMP_REQ_decode(const void* der, int length);
 
 int TIME_STAMP_REQ_get_version(const TIME_STAMP_REQ* request, int* version);
+/// The imprint's DER; unlike the other getters, a too small area fails with an entry of reason 80.
 int TIME_STAMP_REQ_get_message_imprint(const TIME_STAMP_REQ* request, void* destination, int* length);
 /// Dotted numbers without a terminating zero; length 0 without a policy.
 int TIME_STAMP_REQ_get_policy(const TIME_STAMP_REQ* request, void* destination, int* length);
