@@ -2,7 +2,8 @@
 // responses, on a libcrypto BIO or an open stdio file. `indent` is a number of blanks before each line.
 //
 // Each gives 1, or 0 for a null argument or a write that failed; the `_fp` forms also 0 when the file
-// cannot be wrapped. They push no entries.
+// cannot be wrapped. They push no entries of their own; the name and string printers under them leave theirs
+// when a write fails.
 #pragma once
 
 #include <cstdio>
