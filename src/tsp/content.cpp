@@ -26,16 +26,6 @@ constexpr int sub_second_end = 1000;
 /// DER encodes TRUE as 0xFF (X.690, 11.1).
 constexpr int32_t der_true = 0xFF;
 
-/// The copy-out rule without an entry: a too small area gives 0 with the needed length.
-int give(ByteView value, void* destination, int* length) {
-  const bool fits = *length >= std::ssize(value);
-  *length = static_cast<int>(value.size());
-  if (destination == nullptr) return 1;
-  if (!fits) return 0;
-  std::ranges::copy(value, static_cast<uint8_t*>(destination));
-  return 1;
-}
-
 /// The whole value that a getter of frame/encoding/copy_out.h gives in `form`; none where it fails.
 template <class T>
 std::optional<Bytes> printed(int (*print)(const T*, void*, int*, int), const T* value, int form) {
@@ -44,15 +34,6 @@ std::optional<Bytes> printed(int (*print)(const T*, void*, int*, int), const T* 
   Bytes bytes(size);
   if (size > 0 && print(value, bytes.data(), &size, form) == 0) return std::nullopt;
   return bytes;
-}
-
-/// The value of an INTEGER when an int holds it, whatever padding its octets had.
-std::optional<int> int_value(const ASN1_INTEGER* integer) {
-  const Bytes octets = integer_octets(integer);
-  if (octets.empty() || octets.size() > sizeof(int32_t)) return std::nullopt;
-  int64_t value = (octets.front() & 0x80) != 0 ? -1 : 0;
-  for (const uint8_t octet : octets) value = value * 256 + octet;
-  return static_cast<int>(value);
 }
 
 Owned<ASN1_INTEGER> small_integer(int value) {
@@ -159,7 +140,7 @@ int TST_INFO_encode(const TST_INFO* info, void* destination, int* length) {
   if (!info->message_imprint) return fail(TspReason::illegal_state);
   const Der der = der_of(i2d_TST_INFO, info);
   if (der.empty()) return fail(Lib::asn1);
-  return give(der, destination, length);
+  return copy_out_quietly(der, destination, length);
 }
 
 TST_INFO* TST_INFO_decode(const void* der, int length) {
@@ -188,7 +169,7 @@ int TST_INFO_get_policy(const TST_INFO* info, void* destination, int* length) {
   if (!info->policy) return fail(TspReason::illegal_state);
   const std::string dotted = dotted_oid(info->policy.get());
   if (dotted.empty()) return fail(Lib::obj);
-  return give(bytes_of(dotted), destination, length);
+  return copy_out_quietly(bytes_of(dotted), destination, length);
 }
 
 int TST_INFO_get_message_imprint(const TST_INFO* info, void* destination, int* length) {
@@ -205,7 +186,7 @@ int TST_INFO_get_serial_number(const TST_INFO* info, void* destination, int* len
   if (!info->serial_number) return fail(TspReason::illegal_state);
   const std::optional<Bytes> value = printed(ASN1_INTEGER_print_ex, info->serial_number.get(), form);
   if (!value) return fail(Lib::cadb);
-  return give(*value, destination, length);
+  return copy_out_quietly(*value, destination, length);
 }
 
 int TST_INFO_get_gen_time(const TST_INFO* info, void* destination, int* length, int form) {
@@ -214,7 +195,7 @@ int TST_INFO_get_gen_time(const TST_INFO* info, void* destination, int* length, 
   if (!info->gen_time) return fail(TspReason::illegal_state);
   const std::optional<Bytes> value = printed<ASN1_TIME>(ASN1_TIME_print_ex, info->gen_time.get(), form);
   if (!value) return fail(Lib::cadb);
-  return give(*value, destination, length);
+  return copy_out_quietly(*value, destination, length);
 }
 
 int TST_INFO_get_accuracy(const TST_INFO* info, int* seconds, int* millis, int* micros) {
@@ -250,13 +231,13 @@ int TST_INFO_get_ordering(const TST_INFO* info, int* flag) {
 int TST_INFO_get_nonce(const TST_INFO* info, void* destination, int* length) {
   const Failure fail{Lib::tsp, TspFunction::TST_INFO_get_nonce};
   if (info == nullptr || length == nullptr) return fail(TspReason::missing_parameter);
-  return give(integer_octets(info->nonce.get()), destination, length);
+  return copy_out_quietly(integer_octets(info->nonce.get()), destination, length);
 }
 
 int TST_INFO_get_tsa(const TST_INFO* info, void* destination, int* length, int form) {
   const Failure fail{Lib::tsp, TspFunction::TST_INFO_get_tsa};
   if (info == nullptr || length == nullptr) return fail(TspReason::missing_parameter);
-  if (!info->tsa) return give({}, destination, length);
+  if (!info->tsa) return copy_out_quietly({}, destination, length);
   int type = 0;
   const auto* name = static_cast<const X509_NAME*>(::GENERAL_NAME_get0_value(info->tsa.get(), &type));
   if (type != GEN_DIRNAME) return fail(TspReason::unsupported_name_type);
@@ -264,7 +245,7 @@ int TST_INFO_get_tsa(const TST_INFO* info, void* destination, int* length, int f
   // again would garble every letter beyond ASCII. The DER is given as it is.
   const std::optional<Bytes> value = printed(X509_NAME_print_ex, name, form);
   if (!value) return fail(Lib::x509);
-  return give(*value, destination, length);
+  return copy_out_quietly(*value, destination, length);
 }
 
 }  // namespace tarnwell

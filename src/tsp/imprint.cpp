@@ -8,6 +8,7 @@
 #include "frame/asn1/string.h"
 #include "frame/asn1/values.h"
 #include "frame/base/memory.h"
+#include "frame/encoding/copy_out.h"
 #include "frame/error/codes/tsp.h"
 #include "frame/error/failure.h"
 #include "frame/object/registry.h"
@@ -46,15 +47,6 @@ constexpr size_t dotted_text_room = 256;
 const HashAlgorithm* hash_algorithm_of(std::string_view oid) {
   const auto* found = std::ranges::find(hash_algorithms, oid, &HashAlgorithm::oid);
   return found != std::end(hash_algorithms) ? found : nullptr;
-}
-
-/// The copy-out rule of frame/encoding/copy_out.h, but a too small area fails without an entry.
-int give(ByteView value, void* destination, int* length) {
-  const auto needed = static_cast<int>(value.size());
-  const bool fits = destination == nullptr || *length >= needed;
-  if (destination != nullptr && fits) std::ranges::copy(value, static_cast<uint8_t*>(destination));
-  *length = needed;
-  return fits ? 1 : 0;
 }
 
 /// Update and final need a digest that runs; a decoded imprint has an algorithm but none.
@@ -132,7 +124,7 @@ int MESSAGE_IMPRINT_encode(const MESSAGE_IMPRINT* imprint, void* destination, in
   if (imprint == nullptr || length == nullptr) return fail(TspReason::missing_parameter);
   const Der der = der_of(i2d_MESSAGE_IMPRINT, imprint);
   if (der.empty()) return fail(Lib::tsp);
-  return give(der, destination, length);
+  return copy_out_quietly(der, destination, length);
 }
 
 MESSAGE_IMPRINT* MESSAGE_IMPRINT_decode(const void* der, int length) {
@@ -152,7 +144,7 @@ int MESSAGE_IMPRINT_get_hash_algorithm(const MESSAGE_IMPRINT* imprint, void* des
   }
   const std::string oid = dotted_oid(imprint->hash_algorithm->algorithm);
   if (oid.empty() || oid.size() >= dotted_text_room) return fail(Lib::tsp);
-  return give(bytes_at(oid.c_str(), oid.size() + 1), destination, length);
+  return copy_out_quietly(bytes_at(oid.c_str(), oid.size() + 1), destination, length);
 }
 
 int MESSAGE_IMPRINT_get_hashed_message(const MESSAGE_IMPRINT* imprint, void* destination, int* length) {
@@ -162,7 +154,7 @@ int MESSAGE_IMPRINT_get_hashed_message(const MESSAGE_IMPRINT* imprint, void* des
     *length = 0;
     return 1;
   }
-  return give(bytes_of(*imprint->hashed_message), destination, length);
+  return copy_out_quietly(bytes_of(*imprint->hashed_message), destination, length);
 }
 
 int MESSAGE_IMPRINT_cmp(const MESSAGE_IMPRINT* first, const MESSAGE_IMPRINT* second) {

@@ -48,6 +48,14 @@ Owned<ASN1_INTEGER> integer_from_octets(ByteView octets) {
   return make_asn1_string(negative ? V_ASN1_NEG_INTEGER : V_ASN1_INTEGER, shortest);
 }
 
+std::optional<int> int_value(const ASN1_INTEGER* integer) {
+  const Bytes octets = integer_octets(integer);
+  if (octets.empty() || octets.size() > sizeof(int32_t)) return std::nullopt;
+  int64_t value = (octets.front() & sign_bit) != 0 ? -1 : 0;
+  for (const uint8_t octet : octets) value = value * 256 + octet;
+  return static_cast<int>(value);
+}
+
 bool integers_equal(const ASN1_INTEGER* first, const ASN1_INTEGER* second) {
   return first != nullptr && second != nullptr && integer_octets(first) == integer_octets(second);
 }

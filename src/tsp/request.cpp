@@ -7,6 +7,7 @@
 #include "frame/asn1/string.h"
 #include "frame/asn1/values.h"
 #include "frame/base/lock.h"
+#include "frame/encoding/copy_out.h"
 #include "frame/error/codes/tsp.h"
 #include "frame/error/failure.h"
 #include "frame/object/registry.h"
@@ -21,15 +22,6 @@ namespace {
 constexpr int min_nonce_bits = 64;
 constexpr int max_nonce_bits = 256;
 constexpr int32_t der_true = 0xFF;
-
-/// The copy-out rule of frame/encoding/copy_out.h, but a too small area fails without an entry.
-int give(ByteView value, void* destination, int* length) {
-  const auto needed = static_cast<int>(value.size());
-  const bool fits = destination == nullptr || *length >= needed;
-  if (destination != nullptr && fits) std::ranges::copy(value, static_cast<uint8_t*>(destination));
-  *length = needed;
-  return fits ? 1 : 0;
-}
 
 /// An unsigned big-endian number as a non-negative INTEGER: a zero in front keeps the first bit from
 /// reading as a sign, and the shortest form drops it again with the other leading zeros.
@@ -115,7 +107,7 @@ int TIME_STAMP_REQ_encode(const TIME_STAMP_REQ* request, void* destination, int*
   if (request->message_imprint == nullptr) return fail(TspReason::illegal_state);
   const Der der = der_of(i2d_TIME_STAMP_REQ, request);
   if (der.empty()) return fail(Lib::tsp);
-  return give(der, destination, length);
+  return copy_out_quietly(der, destination, length);
 }
 
 TIME_STAMP_REQ* TIME_STAMP_REQ_decode(const void* der, int length) {
@@ -179,7 +171,7 @@ int TIME_STAMP_REQ_get_policy(const TIME_STAMP_REQ* request, void* destination, 
     return 1;
   }
   const std::string oid = dotted_oid(request->policy.get());
-  return oid.empty() ? 0 : give(bytes_of(oid), destination, length);
+  return oid.empty() ? 0 : copy_out_quietly(bytes_of(oid), destination, length);
 }
 
 int TIME_STAMP_REQ_get_nonce(const TIME_STAMP_REQ* request, void* destination, int* length) {
@@ -189,7 +181,7 @@ int TIME_STAMP_REQ_get_nonce(const TIME_STAMP_REQ* request, void* destination, i
     *length = 0;
     return 1;
   }
-  return give(integer_octets(request->nonce.get()), destination, length);
+  return copy_out_quietly(integer_octets(request->nonce.get()), destination, length);
 }
 
 int TIME_STAMP_REQ_get_cert_req(const TIME_STAMP_REQ* request, int* flag) {

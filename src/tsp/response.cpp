@@ -7,6 +7,7 @@
 #include "frame/asn1/numbers.h"
 #include "frame/asn1/string.h"
 #include "frame/asn1/values.h"
+#include "frame/encoding/copy_out.h"
 #include "frame/error/codes/tsp.h"
 #include "frame/error/failure.h"
 #include "frame/text/symset.h"
@@ -19,25 +20,6 @@ namespace {
 
 /// PKIFailureInfo (RFC 3161, 2.4.2) as the bits of an int.
 constexpr int fail_info_bits = 32;
-
-/// The copy-out rule without an entry: a too small area gives 0 with the needed length.
-int give(ByteView value, void* destination, int* length) {
-  const bool fits = *length >= std::ssize(value);
-  *length = static_cast<int>(value.size());
-  if (destination == nullptr) return 1;
-  if (!fits) return 0;
-  std::ranges::copy(value, static_cast<uint8_t*>(destination));
-  return 1;
-}
-
-/// The value of an INTEGER when an int holds it, whatever padding its octets had.
-std::optional<int> int_value(const ASN1_INTEGER* integer) {
-  const Bytes octets = integer_octets(integer);
-  if (octets.empty() || octets.size() > sizeof(int32_t)) return std::nullopt;
-  int64_t value = (octets.front() & 0x80) != 0 ? -1 : 0;
-  for (const uint8_t octet : octets) value = value * 256 + octet;
-  return static_cast<int>(value);
-}
 
 /// PKIStatus granted (0) or grantedWithMods (1), the two that come with a token (RFC 3161, 2.4.2). The whole
 /// INTEGER counts: 2^32 or -1 is neither, whatever an int would make of it.
@@ -136,7 +118,7 @@ int TIME_STAMP_RESP_encode(const TIME_STAMP_RESP* response, void* destination, i
   if (response == nullptr || length == nullptr) return fail(TspReason::missing_parameter);
   const Der der = der_of(i2d_TIME_STAMP_RESP, response);
   if (der.empty()) return fail(Lib::asn1);
-  return give(der, destination, length);
+  return copy_out_quietly(der, destination, length);
 }
 
 TIME_STAMP_RESP* TIME_STAMP_RESP_decode(const void* der, int length) {
@@ -174,10 +156,10 @@ int TIME_STAMP_RESP_get_status_string(const TIME_STAMP_RESP* response, void* des
   if (response == nullptr || length == nullptr) return fail(TspReason::missing_parameter);
   const STACK_OF(ASN1_UTF8STRING)* strings =
       response->status ? response->status->status_strings.get() : nullptr;
-  if (index < 0 || index >= sk_ASN1_UTF8STRING_num(strings)) return give({}, destination, length);
+  if (index < 0 || index >= sk_ASN1_UTF8STRING_num(strings)) return copy_out_quietly({}, destination, length);
   const Owned<BUFFER> text = external_text(*sk_ASN1_UTF8STRING_value(strings, index));
   if (!text) return fail(Reason::invalid_parameter);
-  return give(text->bytes(), destination, length);
+  return copy_out_quietly(text->bytes(), destination, length);
 }
 
 int TIME_STAMP_RESP_get_status_strings(const TIME_STAMP_RESP* response, void* destination, int* length) {
@@ -194,7 +176,7 @@ int TIME_STAMP_RESP_get_status_strings(const TIME_STAMP_RESP* response, void* de
     joined.insert(joined.end(), text->bytes().begin(), text->bytes().end());
     joined.push_back(index + 1 < count ? '\n' : '\0');
   }
-  return give(joined, destination, length);
+  return copy_out_quietly(joined, destination, length);
 }
 
 int TIME_STAMP_RESP_get_fail_info(const TIME_STAMP_RESP* response, int* bits) {
@@ -208,7 +190,7 @@ int TIME_STAMP_RESP_get_fail_info(const TIME_STAMP_RESP* response, int* bits) {
 int TIME_STAMP_RESP_get_token(const TIME_STAMP_RESP* response, void* destination, int* length) {
   const Failure fail{Lib::tsp, TspFunction::TIME_STAMP_RESP_get_token};
   if (response == nullptr || length == nullptr) return fail(TspReason::missing_parameter);
-  return give(response->token ? bytes_of(*response->token) : ByteView{}, destination, length);
+  return copy_out_quietly(response->token ? bytes_of(*response->token) : ByteView{}, destination, length);
 }
 
 }  // namespace tarnwell

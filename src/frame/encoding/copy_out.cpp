@@ -95,10 +95,15 @@ Value integer_value(const ASN1_INTEGER& integer, int form, const Failure& fail) 
 
 int copy_out(ByteView value, void* destination, int* length, CadbFunction function) {
   if (length == nullptr) return Failure{Lib::cadb, function}(Reason::internal_error);
+  if (copy_out_quietly(value, destination, length) == 0) return Failure{Lib::cadb, function}(Lib::cadb);
+  return 1;
+}
+
+int copy_out_quietly(ByteView value, void* destination, int* length) {
   const bool fits = *length >= std::ssize(value);
   *length = static_cast<int>(value.size());
   if (destination == nullptr) return 1;
-  if (!fits) return Failure{Lib::cadb, function}(Lib::cadb);
+  if (!fits) return 0;
   std::ranges::copy(value, static_cast<uint8_t*>(destination));
   return 1;
 }

@@ -14,6 +14,10 @@ namespace tarnwell {
 /// byte.
 int copy_out(ByteView value, void* destination, int* length, CadbFunction function);
 
+/// The same rule for getters whose callers report the failure, or none: a too small area gives 0, with the
+/// size, and pushes nothing. `length` must not be null.
+int copy_out_quietly(ByteView value, void* destination, int* length);
+
 // The getters below give (object, destination, length, form) to `copy_out`; a null object or length, and a
 // form not listed, fail with an entry.
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "frame/encoding/copy_out.h"
 #include "frame/error/codes/kvcp.h"
 #include "frame/error/failure.h"
 #include "frame/error/mark.h"
@@ -160,15 +161,6 @@ const PFX* held_file(KVCP_STORE& store, const Failure& fail) {
   return store.file.get();
 }
 
-int give(ByteView value, void* destination, int* length) {
-  const bool fits = *length >= std::ssize(value);
-  *length = static_cast<int>(value.size());
-  if (destination == nullptr) return 1;
-  if (!fits) return 0;
-  std::ranges::copy(value, static_cast<uint8_t*>(destination));
-  return 1;
-}
-
 /// The item of the kind that the caller names, or the entry and `missing`.
 const PFX_OBJ* named_item(KVCP_STORE& store, const Failure& fail, PfxObjKind kind, const char* name,
                           int name_length, LastError missing) {
@@ -238,7 +230,8 @@ int KVCP_StoreContainerNameNext(KVCP_STORE* store, void* destination, int* lengt
     const Owned<BUFFER> external{name->length == 0 ? BUFFER_new()
                                                    : convert_to_external(name->data, name->length)};
     if (!external) return fail(Reason::internal_error);
-    const bool copied = give(external->bytes(), destination, length) == 1 && destination != nullptr;
+    const bool copied =
+        copy_out_quietly(external->bytes(), destination, length) == 1 && destination != nullptr;
     if (copied) ++store->current;
     return destination == nullptr || copied ? 1 : 0;
   });
@@ -254,7 +247,7 @@ int KVCP_StoreGetContainerCert(KVCP_STORE* store, const char* name, int name_len
 
     const Owned<BUFFER> der{CERT_get(std::get<Owned<CERT>>(item->object).get(), Format::der)};
     if (!der) return fail(Reason::internal_error);
-    return give(der->bytes(), destination, length);
+    return copy_out_quietly(der->bytes(), destination, length);
   });
 }
 
@@ -273,7 +266,7 @@ int KVCP_StoreGetContainerKey(KVCP_STORE* store, const char* name, int name_leng
                                      nullptr, text_of_password(password),
                                      password != nullptr ? password->length : 0)};
     if (!der) return fail(Reason::internal_error);
-    return give(der->bytes(), destination, length);
+    return copy_out_quietly(der->bytes(), destination, length);
   });
 }
 
