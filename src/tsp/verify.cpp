@@ -223,17 +223,7 @@ int TIME_STAMP_TOKEN_verify(TIME_STAMP_TOKEN* token, const TIME_STAMP_REQ* reque
 
 int TIME_STAMP_TOKEN_add_verify_error(TIME_STAMP_TOKEN* token, int code, int32_t ignore_mask) {
   if (token == nullptr) return 0;
-  Owned<X509_VERIFY_ERROR> error{X509_VERIFY_ERROR_new()};
-  if (!error) {
-    token->valid = 0;
-    return 0;
-  }
-  error->code = code;
-  error->text = make_buffer(bytes_of(std::string_view{TSP_verify_error_string(code)}));
-  error->ignored = is_ignored(code, ignore_mask) ? 1 : 0;
-  if (error->ignored == 0) token->valid = 0;
-  if (!token->errors) token->errors.reset(sk_X509_VERIFY_ERROR_new_null());
-  token->errors->adopt(std::move(error));
+  if (add_verify_error(token->errors, code, ignore_mask, TSP_verify_error_string)) token->valid = 0;
   return 1;
 }
 

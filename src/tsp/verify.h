@@ -7,6 +7,7 @@
 // code of its own verification: the first error of the signer's path, of its signature, or of the token.
 #pragma once
 
+#include "messages/cms/verify.h"
 #include "pki/objects/crl.h"
 #include "pki/store/store.h"
 #include "tsp/request.h"
@@ -14,15 +15,10 @@
 
 namespace tarnwell {
 
-/// The codes that a verification records on a token, and their texts.
+/// The codes that a verification records on a token, and their texts; the first seven are those of a CMS
+/// signer's examination (messages/cms/verify.h).
 #define TARNWELL_TOKEN_VERIFY_CODES(X)                                                 \
-  X(0, ok, "ok")                                                                       \
-  X(1, signature_failure, "signature failure")                                         \
-  X(2, out_of_memory, "out of memory")                                                 \
-  X(3, internal_error, "internal error")                                               \
-  X(4, missing_signing_certificate, "missing signing certificate")                     \
-  X(5, invalid_signing_certificate, "invalid signing certificate")                     \
-  X(6, certificate_signature_failure, "certificate signature failure")                 \
+  TARNWELL_CMS_VERIFY_CODES(X)                                                         \
   X(7, no_signature, "no signature")                                                   \
   X(8, invalid_content_type, "invalid content type")                                   \
   X(9, invalid_encapsulated_content_type, "invalid encapsulated content type")         \

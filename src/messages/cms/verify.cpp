@@ -270,17 +270,9 @@ int CMS_verify_signer_infos(CMS* cms, X509_STORE* store, int ignore_mask, const 
 
 int CMS_SIGNATURE_add_verify_error(CMS_SIGNATURE* signature, int code, int ignore_mask) {
   if (signature == nullptr) return 0;
-  Owned<X509_VERIFY_ERROR> error{X509_VERIFY_ERROR_new()};
-  if (!error) {
+  if (add_verify_error(signature->errors, code, ignore_mask, CMS_verify_error_string)) {
     signature->signature_status = 0;
-    return 0;
   }
-  error->code = code;
-  error->text = make_buffer(bytes_of(std::string_view{CMS_verify_error_string(code)}));
-  error->ignored = is_ignored(code, ignore_mask) ? 1 : 0;
-  if (error->ignored == 0) signature->signature_status = 0;
-  if (!signature->errors) signature->errors.reset(sk_X509_VERIFY_ERROR_new_null());
-  signature->errors->adopt(std::move(error));
   return 1;
 }
 

@@ -52,7 +52,9 @@ const char* X509_verify_cert_error_string(long code);
 /// Whether the ignore mask passes over the code: bit (code modulo 32) is set. Code 0 is never ignored.
 bool is_ignored(int code, int ignore_mask);
 
-/// A record of the code, with its text, ignored or not by the mask.
-Owned<X509_VERIFY_ERROR> make_verify_error(int code, int ignore_mask);
+/// Appends a record of the code, with its text and ignored or not by the mask, to `errors`, which it makes
+/// on first use; `text_of` gives the texts of another numbering of codes. Gives whether the error counts.
+bool add_verify_error(Owned<Stack<X509_VERIFY_ERROR>>& errors, int code, int ignore_mask,
+                      const char* (*text_of)(long) = X509_verify_cert_error_string);
 
 }  // namespace tarnwell

@@ -272,17 +272,12 @@ CERT* entry_at(VerificationRecord& record, size_t position, X509* certificate) {
   return entry.get();
 }
 
-void add_error(Owned<Stack<X509_VERIFY_ERROR>>& errors, int code, int ignore_mask) {
-  if (!errors) errors.reset(sk_X509_VERIFY_ERROR_new_null());
-  errors->adopt(make_verify_error(code, ignore_mask));
-}
-
 /// What a certificate's extensions allow it (RFC 5280, 4.2.1.3, 4.2.1.9 and 4.2): every failure is recorded,
 /// so that an ignored code hides no other. Criticality changes nothing for keyUsage and basicConstraints.
 void check_extensions(X509_STORE_CTX& context, VerificationRecord& record, CERT& entry, int depth) {
   const Stack<CADB_V3EXT>* extensions = entry.extensions.get();
   const auto problem = [&](VerifyCode code) {
-    add_error(entry.errors, static_cast<int>(code), record.ignore_mask);
+    add_verify_error(entry.errors, static_cast<int>(code), record.ignore_mask);
   };
   if (extensions != nullptr) {
     for (const CADB_V3EXT* extension : *extensions) {
@@ -501,7 +496,7 @@ int CERT_verify_callback(int ok, X509_STORE_CTX* context) {
   }
 
   if (ok == 0) {
-    add_error(entry->errors, context->error, record->ignore_mask);
+    add_verify_error(entry->errors, context->error, record->ignore_mask);
   } else if (record->checks.enabled != 0) {
     check_extensions(*context, *record, *entry, position);
   }
@@ -512,7 +507,7 @@ int CERT_verify_callback(int ok, X509_STORE_CTX* context) {
 int CRL_verify_callback(int ok, X509_STORE_CTX* context) {
   VerificationRecord* record = record_of(context);
   if (record == nullptr || record->crl == nullptr) return 0;
-  if (ok == 0) add_error(record->crl->errors, context->error, record->ignore_mask);
+  if (ok == 0) add_verify_error(record->crl->errors, context->error, record->ignore_mask);
   context->error = 0;
   return 1;
 }

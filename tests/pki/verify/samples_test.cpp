@@ -48,12 +48,15 @@ TEST(VerifyErrorTexts, AnIgnoredCodeIsOneWhoseBitModulo32IsSet) {
     int ignored;
   } cases[] = {{3, 1 << 3, 1}, {50, self_signed_bit, 1}, {18, self_signed_bit, 1}, {19, self_signed_bit, 0},
                {0, -1, 0},     {23, ~(1 << 23), 0}};
+  Owned<Stack<X509_VERIFY_ERROR>> errors;
   for (const auto& [code, mask, ignored] : cases) {
-    const Owned<X509_VERIFY_ERROR> error = make_verify_error(code, mask);
+    EXPECT_EQ(add_verify_error(errors, code, mask), ignored == 0) << code;
+    const X509_VERIFY_ERROR* error = errors->items.back();
     EXPECT_EQ(error->code, code);
     EXPECT_EQ(error->ignored, ignored) << code;
     EXPECT_EQ(error->text->text(), X509_verify_cert_error_string(code));
   }
+  EXPECT_EQ(sk_X509_VERIFY_ERROR_num(errors.get()), std::ssize(cases));
 }
 
 /// D.2 as a trusted root, with a CRL in the same lookup.
@@ -191,10 +194,9 @@ TEST(VerifyValidity, AnInvalidIssuerLeavesEveryCertificateBelowItInvalid) {
 TEST(VerifyValidity, AnIgnoredErrorLeavesACertificateValid) {
   const Owned<CERT> cert{CERT_new()};
   EXPECT_EQ(CERT_is_valid(cert.get()), 1);
-  cert->errors.reset(sk_X509_VERIFY_ERROR_new_null());
-  cert->errors->adopt(make_verify_error(3, 1 << 3));
+  add_verify_error(cert->errors, 3, 1 << 3);
   EXPECT_EQ(CERT_is_valid(cert.get()), 1);
-  cert->errors->adopt(make_verify_error(23, 1 << 3));
+  add_verify_error(cert->errors, 23, 1 << 3);
   EXPECT_EQ(CERT_is_valid(cert.get()), 0);
   EXPECT_EQ(cert->validity, 0);
 }
