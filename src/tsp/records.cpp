@@ -270,9 +270,14 @@ void MESSAGE_IMPRINT_free(MESSAGE_IMPRINT* imprint) { drop_reference(imprint); }
 
 int i2d_MESSAGE_IMPRINT(const MESSAGE_IMPRINT* imprint, uint8_t** out) {
   if (imprint == nullptr) return 0;
-  return emit(der_sequence({der_of(::i2d_X509_ALGOR, imprint->hash_algorithm.get()),
-                            der_of(::i2d_ASN1_OCTET_STRING, imprint->hashed_message.get())}),
-              out);
+  // An imprint still being made is written with what it has: a member not yet chosen is left out, while one
+  // that cannot be written spoils the whole.
+  std::vector<Der> members;
+  if (imprint->hash_algorithm) members.push_back(der_of(::i2d_X509_ALGOR, imprint->hash_algorithm.get()));
+  if (imprint->hashed_message) {
+    members.push_back(der_of(::i2d_ASN1_OCTET_STRING, imprint->hashed_message.get()));
+  }
+  return emit(der_sequence(members), out);
 }
 
 MESSAGE_IMPRINT* d2i_MESSAGE_IMPRINT(MESSAGE_IMPRINT** slot, const uint8_t** in, long length) {

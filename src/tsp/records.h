@@ -46,6 +46,7 @@ MESSAGE_IMPRINT* MESSAGE_IMPRINT_new();
 /// Drops one reference; the last wipes the running digest and frees all. Null is ignored.
 void MESSAGE_IMPRINT_free(MESSAGE_IMPRINT* imprint);
 TARNWELL_OWNED(MESSAGE_IMPRINT, MESSAGE_IMPRINT_free);
+/// Writes the members it has: 30 00 for an imprint without algorithm and hash.
 int i2d_MESSAGE_IMPRINT(const MESSAGE_IMPRINT* imprint, uint8_t** out);
 MESSAGE_IMPRINT* d2i_MESSAGE_IMPRINT(MESSAGE_IMPRINT** slot, const uint8_t** in, long length);
 

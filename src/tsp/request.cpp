@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "frame/asn1/string.h"
@@ -63,7 +64,7 @@ int TIME_STAMP_REQ_set_policy(TIME_STAMP_REQ* request, const char* policy, int l
 
 int TIME_STAMP_REQ_set_message_imprint(TIME_STAMP_REQ* request, const void* der, int length) {
   const Failure fail{Lib::tsp, TspFunction::TIME_STAMP_REQ_set_message_imprint};
-  if (request == nullptr || der == nullptr) return fail(TspReason::missing_parameter);
+  if (request == nullptr || der == nullptr || length < 0) return fail(TspReason::missing_parameter);
   request->message_imprint.reset(MESSAGE_IMPRINT_decode(der, length));
   return request->message_imprint != nullptr ? 1 : fail(Lib::tsp);
 }
@@ -144,15 +145,9 @@ int TIME_STAMP_REQ_get_version(const TIME_STAMP_REQ* request, int* version) {
   const Failure fail{Lib::tsp, TspFunction::TIME_STAMP_REQ_get_version};
   if (request == nullptr || version == nullptr) return fail(TspReason::missing_parameter);
   if (request->version == nullptr) return fail(TspReason::illegal_state);
-  int64_t value = 0;
-  {
-    const LibcryptoErrorScope scope;
-    if (::ASN1_INTEGER_get_int64(&value, request->version.get()) != 1 || value < INT32_MIN ||
-        value > INT32_MAX) {
-      return fail(Lib::asn1);
-    }
-  }
-  *version = static_cast<int>(value);
+  const std::optional<int> value = int_value(request->version.get());
+  if (!value) return fail(Lib::asn1);
+  *version = *value;
   return 1;
 }
 

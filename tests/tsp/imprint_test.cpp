@@ -220,6 +220,23 @@ TEST(MessageImprint, GettersFollowTheCopyOutRule) {
   EXPECT_EQ(got(MESSAGE_IMPRINT_get_hashed_message, blank.get()), Bytes{});
 }
 
+TEST(MessageImprint, EncodesWhatItHas) {
+  const Owned<MESSAGE_IMPRINT> imprint = new_imprint();
+  EXPECT_EQ(to_hex(got(MESSAGE_IMPRINT_encode, imprint.get())), "3000");
+  // SEQUENCE { AlgorithmIdentifier { id-sha256 } } (RFC 5754, 2), then with the hash, then the hash alone
+  // once a refused algorithm has taken the old one away.
+  ASSERT_EQ(MESSAGE_IMPRINT_init(imprint.get(), "2.16.840.1.101.3.4.2.1"), 1);
+  EXPECT_EQ(to_hex(got(MESSAGE_IMPRINT_encode, imprint.get())), "300d300b0609608648016503040201");
+  const Bytes hash(32, 0x5A);
+  ASSERT_EQ(MESSAGE_IMPRINT_set(imprint.get(), nullptr, hash.data(), 32), 1);
+  EXPECT_EQ(to_hex(got(MESSAGE_IMPRINT_encode, imprint.get())),
+            to_hex(openssl_imprint("2.16.840.1.101.3.4.2.1", false, hash)));
+  EXPECT_EQ(MESSAGE_IMPRINT_init(imprint.get(), "SHA256"), 0);
+  EXPECT_EQ(take_errors(), (Errors{{tsp, 112, 101}}));
+  EXPECT_EQ(to_hex(got(MESSAGE_IMPRINT_encode, imprint.get())), "30220420" + to_hex(hash));
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
 TEST(MessageImprint, DecodedHasNoRunningDigest) {
   const Bytes hash = openssl_digest("sha1", bytes_of("abc"));
   const Bytes der = openssl_imprint("1.3.14.3.2.26", true, hash);

@@ -147,7 +147,7 @@ TEST(TimeStampRecords, NewRecordsHoldVersionOneAndNothingOptional) {
   EXPECT_EQ(encoded(i2d_ACCURACY, empty.get()), "3000");
   const Owned<MESSAGE_IMPRINT> nothing{MESSAGE_IMPRINT_new()};
   EXPECT_EQ(nothing->references.value(), 1);
-  EXPECT_EQ(i2d_MESSAGE_IMPRINT(nothing.get(), nullptr), 0);
+  EXPECT_FALSE(nothing->hash_algorithm || nothing->hashed_message || nothing->digest.digest);
 
   EXPECT_EQ(i2d_MESSAGE_IMPRINT(nullptr, nullptr) + i2d_TIME_STAMP_REQ(nullptr, nullptr) +
                 i2d_PKI_STATUS_INFO(nullptr, nullptr) + i2d_TIME_STAMP_RESP(nullptr, nullptr) +
@@ -155,6 +155,24 @@ TEST(TimeStampRecords, NewRecordsHoldVersionOneAndNothingOptional) {
             0);
   MESSAGE_IMPRINT_free(nullptr);
   TST_INFO_free(nullptr);
+  EXPECT_TRUE(take_errors().empty());
+}
+
+TEST(MessageImprint, WritesTheMembersItHas) {
+  const Owned<MESSAGE_IMPRINT> made{MESSAGE_IMPRINT_new()};
+  EXPECT_EQ(encoded(i2d_MESSAGE_IMPRINT, made.get()), "3000");
+  made->hash_algorithm = read_value(::d2i_X509_ALGOR, sha256);
+  EXPECT_EQ(encoded(i2d_MESSAGE_IMPRINT, made.get()), sequence(sha256));
+  made->hashed_message = read_value(::d2i_ASN1_OCTET_STRING, tlv("04", hash32));
+  EXPECT_EQ(encoded(i2d_MESSAGE_IMPRINT, made.get()), imprint);
+  made->hash_algorithm.reset();
+  EXPECT_EQ(encoded(i2d_MESSAGE_IMPRINT, made.get()), sequence(tlv("04", hash32)));
+
+  // A member that cannot be written, an AlgorithmIdentifier without OID, leaves no encoding at all.
+  made->hash_algorithm.reset(::X509_ALGOR_new());
+  ::ASN1_OBJECT_free(made->hash_algorithm->algorithm);
+  made->hash_algorithm->algorithm = nullptr;
+  EXPECT_EQ(i2d_MESSAGE_IMPRINT(made.get(), nullptr), 0);
   EXPECT_TRUE(take_errors().empty());
 }
 

@@ -296,7 +296,11 @@ TEST(TimeStampRequest, FallsBackToOneCongruentialSequence) {
   Bytes drawn;
   for (const auto& row : rows) {
     const Owned<TIME_STAMP_REQ> request{TIME_STAMP_REQ_new()};
+    ERR_set_last_error(LastError::none);
     ASSERT_EQ(TIME_STAMP_REQ_use_nonce(request.get(), row.bits), 1);
+    // The question for a real generator leaves its answer, and no entry.
+    EXPECT_EQ(last_error(), 4);
+    EXPECT_EQ(take_errors(), Errors{});
     const Bytes bytes = fallback_bytes_of(request.get(), row.bytes);
     drawn.insert(drawn.end(), bytes.begin(), bytes.end());
   }
@@ -433,6 +437,7 @@ TEST(TimeStampRequest, RefusesMissingArgumentsAndBadImprints) {
       {TIME_STAMP_REQ_set_policy(nullptr, "1.2.3", -1), 121},
       {TIME_STAMP_REQ_set_policy(request.get(), nullptr, -1), 121},
       {TIME_STAMP_REQ_set_message_imprint(nullptr, imprint.data(), 1), 120},
+      {TIME_STAMP_REQ_set_message_imprint(request.get(), imprint.data(), -1), 120},
       {TIME_STAMP_REQ_set_nonce(nullptr, &byte, 1), 122},
       {TIME_STAMP_REQ_set_nonce(request.get(), nullptr, 1), 122},
       {TIME_STAMP_REQ_set_nonce(request.get(), &byte, -1), 122},
@@ -451,6 +456,30 @@ TEST(TimeStampRequest, RefusesMissingArgumentsAndBadImprints) {
     expected.push_back({tsp, row.function, 100});
   }
   EXPECT_EQ(take_errors(), expected);
+  // A refused argument leaves the imprint that was set.
+  EXPECT_EQ(got(TIME_STAMP_REQ_get_message_imprint, request.get()), imprint);
+}
+
+TEST(TimeStampRequest, ReadsTheVersionWhole) {
+  const Owned<TIME_STAMP_REQ> request{TIME_STAMP_REQ_new()};
+  const struct {
+    const char* octets;
+    int result;
+    int version;
+  } rows[] = {{"01", 1, 1}, {"000001", 1, 1}, {"7fffffff", 1, INT32_MAX}, {"0100000001", 0, -7}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.octets);
+    request->version = integer_from_octets(from_hex(row.octets));
+    int version = -7;
+    EXPECT_EQ(TIME_STAMP_REQ_get_version(request.get(), &version), row.result);
+    EXPECT_EQ(version, row.version);
+  }
+  // 2^32 + 1 does not narrow to 1.
+  EXPECT_EQ(take_errors(), (Errors{{tsp, 126, 13}}));
+  request->version.reset();
+  int version = 0;
+  EXPECT_EQ(TIME_STAMP_REQ_get_version(request.get(), &version), 0);
+  EXPECT_EQ(take_errors(), (Errors{{tsp, 126, 102}}));
 }
 
 }  // namespace
