@@ -40,7 +40,8 @@ TST_INFO* TST_INFO_decode(const void* der, int length);
 int TST_INFO_get_version(const TST_INFO* info, int* version);
 /// Dotted numbers without a terminating zero.
 int TST_INFO_get_policy(const TST_INFO* info, void* destination, int* length);
-/// The imprint's DER.
+/// The imprint's DER (tsp/imprint.h). Any failure of that encoder, a too small area included, adds an entry
+/// of reason 80.
 int TST_INFO_get_message_imprint(const TST_INFO* info, void* destination, int* length);
 /// In the forms of `ASN1_INTEGER_print_ex` (frame/encoding/copy_out.h).
 int TST_INFO_get_serial_number(const TST_INFO* info, void* destination, int* length, int form);

@@ -2,7 +2,6 @@
 // comparable: "%4s" and its kin stand for blanks, a leading "%s" for the caller's indent.
 #include "tsp/print.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -141,14 +140,11 @@ int MESSAGE_IMPRINT_print(BIO* stream, const MESSAGE_IMPRINT* imprint, int inden
   }
   if (imprint->hashed_message == nullptr) return 1;
 
+  // The usual dump of octets, but with a blank after the last one.
   const ByteView hash = bytes_of(*imprint->hashed_message);
-  std::string text = formatted("%s%4sHashed message: ", pad.c_str(), "");
-  for (size_t start = 0; start < hash.size(); start += octets_per_line) {
-    const ByteView line = hash.subspan(start, std::min(octets_per_line, hash.size() - start));
-    const bool last = start + line.size() == hash.size();
-    text += formatted("\n%s%8s", pad.c_str(), "") + octet_pairs(line) + (last ? ' ' : ':');
-  }
-  return write_text(stream, text + '\n') ? 1 : 0;
+  std::string lines = hex_lines(hash, octets_per_line, static_cast<int>(pad.size()) + 8);
+  if (!hash.empty()) lines.insert(lines.size() - 1, 1, ' ');
+  return write_text(stream, formatted("%s%4sHashed message: ", pad.c_str(), "") + lines) ? 1 : 0;
 }
 
 int ASN1_INTEGER_print_bio(BIO* stream, const char* label, const ASN1_INTEGER* integer, int indent) {
@@ -221,15 +217,14 @@ int TST_INFO_print(BIO* stream, const TST_INFO* info, int indent) {
   if (info->nonce != nullptr && !ASN1_INTEGER_print_bio(stream, "Nonce: ", info->nonce.get(), inner))
     return 0;
 
-  if (info->tsa != nullptr) {
-    if (!write_text(stream, formatted("%s%4sTime-stamping authority:\n", pad.c_str(), ""))) return 0;
-    if (info->tsa->type == GEN_DIRNAME &&
-        (!write_text(stream, formatted("%s%8sDirName: ", pad.c_str(), "")) ||
-         !X509_NAME_print(stream, info->tsa->d.directoryName, 0))) {
-      return 0;
-    }
-    if (!write_text(stream, "\n")) return 0;
+  // The heading stands in every dump, as the time and the accuracy do; an absent name leaves its line empty.
+  if (!write_text(stream, formatted("%s%4sTime-stamping authority:\n", pad.c_str(), ""))) return 0;
+  if (info->tsa != nullptr && info->tsa->type == GEN_DIRNAME &&
+      (!write_text(stream, formatted("%s%8sDirName: ", pad.c_str(), "")) ||
+       !X509_NAME_print(stream, info->tsa->d.directoryName, 0))) {
+    return 0;
   }
+  if (!write_text(stream, "\n")) return 0;
   return print_extensions(stream, info->extensions.get()) ? 1 : 0;
 }
 

@@ -96,6 +96,14 @@ Bytes got(auto getter, const TST_INFO* info, auto... form) {
 
 std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
+/// The description with its one line `from` put as `to`.
+std::string replaced(std::string description, const std::string& from, const std::string& to) {
+  const size_t at = description.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) description.replace(at, from.size(), to);
+  return description;
+}
+
 // Nonces travel as content octets (X.690, 8.3): two's complement, and the INTEGER holds the value, so both
 // the DER and the getter give its shortest form.
 TEST(TstInfo, NoncesAreContentOctetsOfTheValue) {
@@ -236,6 +244,61 @@ TEST(TstInfo, AccuracyKeepsWhatItStoredBeforeARefusal) {
   EXPECT_EQ(take_errors(), (Errors{{80, 215, 102}}));
 }
 
+// RFC 3161, 2.4.2: the serial number is a positive INTEGER, so the bytes are read as an unsigned number and a
+// first byte of 0x80 or more gets a zero before it; leading zeros go.
+TEST(TstInfo, SerialNumbersAreUnsigned) {
+  const struct {
+    const char* bytes;
+    const char* value;  ///< As the description writes it.
+  } cases[] = {
+      {"80", "128"},
+      {"FF", "255"},
+      {"000102", "0x0102"},
+      {"", "0"},
+      {"8000000000000000000001", "0x8000000000000000000001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const Owned<TST_INFO> info = filled(from_hex("01"));
+    const Bytes serial = from_hex(c.bytes);
+    const uint8_t none = 0;
+    ASSERT_EQ(
+        TST_INFO_set_serial_number(info.get(), serial.empty() ? &none : serial.data(), std::ssize(serial)),
+        1);
+    const Bytes peer = generated(
+        replaced(description("1"), "serial=INTEGER:0x0102", std::string{"serial=INTEGER:"} + c.value));
+    EXPECT_EQ(to_hex(encoded(info.get())), to_hex(peer));
+  }
+  EXPECT_EQ(take_errors(), Errors{});
+}
+
+// A version that an int cannot hold is refused, not read as its low bits.
+TEST(TstInfo, VersionBeyondAnIntIsRefused) {
+  const Owned<TST_INFO> info =
+      decoded(generated(replaced(description("1"), "version=INTEGER:1", "version=INTEGER:0x100000001")));
+  ASSERT_TRUE(info);
+  int version = 12345;
+  EXPECT_EQ(TST_INFO_get_version(info.get(), &version), 0);
+  EXPECT_EQ(version, 12345);
+  EXPECT_EQ(take_errors(), (Errors{{80, 210, 13}}));
+}
+
+// Every cut of a whole content, and a length that stops short of the data, is refused without reading
+// beyond the length.
+TEST(TstInfo, TruncatedDerIsRefused) {
+  const Bytes der = generated(description("-2"));
+  for (size_t cut = 0; cut < der.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const Bytes prefix(der.begin(), der.begin() + static_cast<std::ptrdiff_t>(cut));
+    // An empty copy has no address; the data's own stands for it, which is not read.
+    const uint8_t* at = cut == 0 ? der.data() : prefix.data();
+    EXPECT_FALSE(Owned<TST_INFO>{TST_INFO_decode(at, std::ssize(prefix))});
+    const Errors errors = take_errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(Errors{errors.back()}, (Errors{{80, 209, 13}}));
+  }
+}
+
 TEST(TstInfo, PolicyByNameOrNumbersReadAsNumbers) {
   const Owned<TST_INFO> info{TST_INFO_new()};
   const struct {
@@ -251,6 +314,15 @@ TEST(TstInfo, PolicyByNameOrNumbersReadAsNumbers) {
     EXPECT_EQ(text(got(TST_INFO_get_policy, info.get())), c.read);
   }
   EXPECT_EQ(take_errors(), Errors{});
+
+  // A refused text leaves no policy, not the one set before.
+  EXPECT_EQ(TST_INFO_set_policy(info.get(), "1.2.3.4.5.6 and more", -1), 0);
+  const Errors refused = take_errors();
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(Errors{refused.back()}, (Errors{{80, 200, 8}}));
+  int length = 0;
+  EXPECT_EQ(TST_INFO_get_policy(info.get(), nullptr, &length), 0);
+  EXPECT_EQ(take_errors(), (Errors{{80, 211, 102}}));
 }
 
 // The name is printed in the output character set, once; its DER is given as it is.

@@ -240,6 +240,24 @@ std::vector<Case> cases() {
                   "        Hash algorithm: 1.3.14.3.2.26\n"
                   "        Hashed message: \n"} +
           twenty_lines);
+  add("an empty hash leaves its line without octets",
+      printing(changed(sha1_imprint(),
+                       [](MESSAGE_IMPRINT& imprint) {
+                         imprint.hashed_message = make_asn1_string(V_ASN1_OCTET_STRING, Bytes{});
+                       }),
+               MESSAGE_IMPRINT_print, 2),
+      1, "  Message imprint:\n      Hash algorithm: 1.3.14.3.2.26\n      Hashed message: \n");
+  add("sixteen octets fill one line, the last followed by a blank",
+      printing(changed(sha1_imprint(),
+                       [](MESSAGE_IMPRINT& imprint) {
+                         Bytes sixteen = twenty_octets();
+                         sixteen.resize(16);
+                         imprint.hashed_message = make_asn1_string(V_ASN1_OCTET_STRING, sixteen);
+                       }),
+               MESSAGE_IMPRINT_print, 0),
+      1,
+      "Message imprint:\n    Hash algorithm: 1.3.14.3.2.26\n    Hashed message: \n"
+      "        00:01:02:03:04:05:06:07:08:09:0a:0b:0c:0d:0e:0f \n");
   add("an imprint without hash stops after its algorithm",
       printing(changed(sha1_imprint(), [](MESSAGE_IMPRINT& imprint) { imprint.hashed_message.reset(); }),
                MESSAGE_IMPRINT_print, 0),
@@ -288,9 +306,12 @@ std::vector<Case> cases() {
       std::string{"    TST info:\n"
                   "        Version: 1\n"
                   "        Time: Jan  1 12:00:00 2024 GMT\n"
-                  "        Accuracy: 0.000007 sec\n"} +
+                  "        Accuracy: 0.000007 sec\n"
+                  "        Time-stamping authority:\n"
+                  "\n"} +
           two_extensions_text);
-  add("no accuracy reads as 0 sec; an authority that is no name shows its heading and an empty line",
+  add("no accuracy reads as 0 sec; an authority that is no directory name shows its heading and an empty "
+      "line, as an absent one does",
       printing(changed(least_content(0, 0),
                        [](TST_INFO& info) {
                          info.accuracy.reset();
@@ -310,13 +331,16 @@ std::vector<Case> cases() {
       "TST info:\n    Time: Jan  1 12:00:00 2024 GMT\n    Accuracy: ");
   add("micros 1000 as well", printing(least_content(0, 1000), TST_INFO_print, 0), 0,
       "TST info:\n    Time: Jan  1 12:00:00 2024 GMT\n    Accuracy: ");
+  add("a negative millis cannot follow the decimal point either",
+      printing(least_content(-5, 0), TST_INFO_print, 0), 0,
+      "TST info:\n    Time: Jan  1 12:00:00 2024 GMT\n    Accuracy: ");
   add("a time that cannot be read does not end the dump",
       printing(changed(least_content(0, 0),
                        [](TST_INFO& info) {
                          info.gen_time = make_asn1_string(V_ASN1_GENERALIZEDTIME, bytes_of("2024"));
                        }),
                TST_INFO_print, 0),
-      1, "TST info:\n    Time: Bad time value\n    Accuracy: 0 sec\n");
+      1, "TST info:\n    Time: Bad time value\n    Accuracy: 0 sec\n    Time-stamping authority:\n\n");
 
   add("a signer info", printing(kept(signer()), PKCS7_SIGNER_INFO_print, 4), 1, signer_text);
   add("a signer named by his key identifier has no issuer to show",
@@ -341,7 +365,9 @@ std::vector<Case> cases() {
       "Time-stamp token:\n"
       "    TST info:\n"
       "        Time: Jan  1 12:00:00 2024 GMT\n"
-      "        Accuracy: 0.005 sec\n");
+      "        Accuracy: 0.005 sec\n"
+      "        Time-stamping authority:\n"
+      "\n");
 
   add("status 7 has no name", printing(kept(response_of(7)), TIME_STAMP_RESP_print), 1,
       "Time-stamping response:\n    Status info:\n        Status: 7\n");
@@ -388,7 +414,9 @@ std::vector<Case> cases() {
       "    Time-stamp token:\n"
       "        TST info:\n"
       "            Time: Jan  1 12:00:00 2024 GMT\n"
-      "            Accuracy: 0 sec\n");
+      "            Accuracy: 0 sec\n"
+      "            Time-stamping authority:\n"
+      "\n");
   add("a decoded token without content is not printed",
       printing(
           changed(kept(response_of(1)),
@@ -591,7 +619,9 @@ TEST(TspPrint, FileFormsWriteIntoTheOpenFile) {
                                           "    Version: 1\n"
                                           "TST info:\n"
                                           "    Time: Jan  1 12:00:00 2024 GMT\n"
-                                          "    Accuracy: 0.000007 sec\n"} +
+                                          "    Accuracy: 0.000007 sec\n"
+                                          "    Time-stamping authority:\n"
+                                          "\n"} +
                                   signer_text +
                                   "Time-stamp token:\n"
                                   "Time-stamping response:\n"

@@ -270,6 +270,58 @@ TEST(TimeStampResp, WhatIsNotUtf8IsReadAsCp1251) {
   EXPECT_EQ(take_errors(), Errors{});
 }
 
+// An output setting that names no character set cannot take the text: both getters fail with reason 13.
+TEST(TimeStampResp, StatusStringsInNoSetFail) {
+  const Owned<TIME_STAMP_RESP> response{TIME_STAMP_RESP_new()};
+  ASSERT_EQ(TIME_STAMP_RESP_add_status_string(response.get(), privet, -1), 1);
+  ASSERT_EQ(TIME_STAMP_RESP_add_status_string(response.get(), privet_cp1251, -1), 1);
+  // The code after the last set, which the setter stores though it names none.
+  constexpr auto no_set = static_cast<Symset>(static_cast<int32_t>(SYMSET_UTF8) + 1);
+  const SymsetScope scope{SYMSET_UTF8, no_set};
+  for (const int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    int length = 0;
+    EXPECT_EQ(TIME_STAMP_RESP_get_status_string(response.get(), nullptr, &length, index), 0);
+    const Errors errors = take_errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(Errors{errors.back()}, (Errors{{80, 189, 13}}));
+  }
+  int length = 0;
+  EXPECT_EQ(TIME_STAMP_RESP_get_status_strings(response.get(), nullptr, &length), 0);
+  const Errors errors = take_errors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(Errors{errors.back()}, (Errors{{80, 189, 13}}));
+}
+
+// A status information without its INTEGER, as a hand-built record may be, has no status to read.
+TEST(TimeStampResp, StatusWithoutIntegerIsAnIllegalState) {
+  const Owned<TIME_STAMP_RESP> response{TIME_STAMP_RESP_new()};
+  response->status->status.reset();
+  int status = 12345;
+  EXPECT_EQ(TIME_STAMP_RESP_get_status(response.get(), &status), 0);
+  EXPECT_EQ(status, 12345);
+  response->status.reset();
+  EXPECT_EQ(TIME_STAMP_RESP_get_status(response.get(), &status), 0);
+  EXPECT_EQ(take_errors(), (Errors{{80, 150, 102}, {80, 150, 102}}));
+}
+
+// Every cut of a real reply is refused as a response that does not decode (reason 4), without reading beyond
+// the length.
+TEST(TimeStampResp, TruncatedReplyIsRefused) {
+  const OpensslTsa tsa{OpensslTsa::Kind::gost};
+  const Bytes reply = tsa.reply(tsa.query(bytes_of("Tarnwell cuts this reply.")));
+  for (size_t cut = 0; cut < reply.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const Bytes prefix(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(cut));
+    // An empty copy has no address; the reply's own stands for it, which is not read.
+    const uint8_t* at = cut == 0 ? reply.data() : prefix.data();
+    EXPECT_FALSE(Owned<TIME_STAMP_RESP>{TIME_STAMP_RESP_decode(at, std::ssize(prefix))});
+    const Errors errors = take_errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(Errors{errors.back()}, (Errors{{80, 147, 4}}));
+  }
+}
+
 TEST(TimeStampResp, StatusStringsJoinedAndOutOfRange) {
   const Owned<TIME_STAMP_RESP> response{TIME_STAMP_RESP_new()};
   EXPECT_EQ(got(TIME_STAMP_RESP_get_status_strings, response.get()), Bytes{});
