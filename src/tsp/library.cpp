@@ -2,6 +2,8 @@
 #include "tsp/library.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <new>
 #include <span>
 #include <string>
@@ -9,6 +11,7 @@
 #include "frame/base/lock.h"
 #include "frame/base/memory.h"
 #include "frame/diagnostics/dump.h"
+#include "frame/diagnostics/version.h"
 #include "frame/encoding/stream.h"
 #include "frame/error/codes/tsp.h"
 #include "frame/error/failure.h"
@@ -17,8 +20,6 @@
 #include "frame/start/start.h"
 #include "frame/text/symset.h"
 #include "tsp/tsp.h"
-
-#define TARNWELL_TSP_BUILD_TIME __DATE__ " " __TIME__
 
 namespace tarnwell {
 namespace {
@@ -56,8 +57,15 @@ void ERR_load_TSP_strings() {
 // ---- Start and stop
 
 const char* TSP_GetVersion() {
-  return "Tarnwell time-stamp client " TARNWELL_VERSION "\nRelease: " TARNWELL_TSP_BUILD_TIME
-         "\nCopyright (c) Korvel, JSC\n";
+  // The library's one build time, written once into a fixed area: nothing is allocated.
+  static const std::array<char, 128> banner = [] {
+    std::array<char, 128> text{};
+    std::snprintf(text.data(), text.size(),
+                  "Tarnwell time-stamp client %s\nRelease: %s\nCopyright (c) Korvel, JSC\n", TARNWELL_VERSION,
+                  TARNLIB_get_lastupdate());
+    return text;
+  }();
+  return banner.data();
 }
 
 int TSP_Init() {

@@ -25,9 +25,9 @@ auto forward(CadbFunction callee, Call&& call) noexcept {
   return guarded(Failure{Lib::cadb, callee}, std::invoke_result_t<Call>{}, std::forward<Call>(call));
 }
 
-// Most getters of the contexts have no code of their own; they report under the read that filled them.
-constexpr CadbFunction certificate_getter = C::CERT_CTX_read;
-constexpr CadbFunction crl_getter = C::CRL_CTX_new;
+// Most operations of the contexts have no code of their own; they report under the read of what they hold.
+constexpr CadbFunction certificate_code = C::CERT_read;
+constexpr CadbFunction crl_code = C::CRL_read;
 
 /// A version getter's -1 means that nothing was read: that is a failure, not a version to hand out.
 template <class Context>
@@ -155,11 +155,11 @@ CERT_CTX* TSP_CertNew() {
 void TSP_CertFree(CERT_CTX* cert) { CERT_CTX_free(cert); }
 
 int TSP_CertSetBuffer(CERT_CTX* cert, const void* bytes, int length) {
-  return forward(C::CERT_CTX_new, [&] { return CERT_CTX_set_buffer(cert, bytes, length); });
+  return forward(certificate_code, [&] { return CERT_CTX_set_buffer(cert, bytes, length); });
 }
 
 int TSP_CertSetPath(CERT_CTX* cert, const char* path) {
-  return forward(C::CERT_CTX_new, [&] { return CERT_CTX_set_path(cert, path); });
+  return forward(certificate_code, [&] { return CERT_CTX_set_path(cert, path); });
 }
 
 int TSP_CertRead(CERT_CTX* cert) {
@@ -167,11 +167,11 @@ int TSP_CertRead(CERT_CTX* cert) {
 }
 
 int TSP_CertGetVersion(CERT_CTX* cert, int* version) {
-  return give_version(cert, CERT_CTX_get_version, certificate_getter, version);
+  return give_version(cert, CERT_CTX_get_version, certificate_code, version);
 }
 
 int TSP_CertGetKeyStrength(CERT_CTX* cert) {
-  return guarded(Failure{Lib::cadb, certificate_getter}, -1, [&] { return CERT_CTX_get_key_strength(cert); });
+  return guarded(Failure{Lib::cadb, certificate_code}, -1, [&] { return CERT_CTX_get_key_strength(cert); });
 }
 
 int TSP_CertGetIssuer(CERT_CTX* cert, void* destination, int* length) {
@@ -183,13 +183,13 @@ int TSP_CertGetSubject(CERT_CTX* cert, void* destination, int* length) {
 }
 
 int TSP_CertGetIssuerEx(CERT_CTX* cert, void* destination, int* length, int form) {
-  return forward(certificate_getter, [&] {
+  return forward(certificate_code, [&] {
     return CERT_CTX_get_issuer_ex(cert, destination, length, TSP_fix_x509_name_format(form));
   });
 }
 
 int TSP_CertGetSubjectEx(CERT_CTX* cert, void* destination, int* length, int form) {
-  return forward(certificate_getter, [&] {
+  return forward(certificate_code, [&] {
     return CERT_CTX_get_subject_ex(cert, destination, length, TSP_fix_x509_name_format(form));
   });
 }
@@ -199,7 +199,7 @@ int TSP_CertGetSerialNumber(CERT_CTX* cert, void* destination, int* length) {
 }
 
 int TSP_CertGetSerialNumberEx(CERT_CTX* cert, void* destination, int* length, int form) {
-  return forward(certificate_getter, [&] {
+  return forward(certificate_code, [&] {
     return CERT_CTX_get_serial_number_ex(cert, destination, length, TSP_fix_bignum_format(form));
   });
 }
@@ -213,13 +213,13 @@ int TSP_CertGetNotAfter(CERT_CTX* cert, void* destination, int* length) {
 }
 
 int TSP_CertGetNotBeforeEx(CERT_CTX* cert, void* destination, int* length, int form) {
-  return forward(certificate_getter, [&] {
+  return forward(certificate_code, [&] {
     return CERT_CTX_get_not_before_ex(cert, destination, length, TSP_fix_date_format(form));
   });
 }
 
 int TSP_CertGetNotAfterEx(CERT_CTX* cert, void* destination, int* length, int form) {
-  return forward(certificate_getter, [&] {
+  return forward(certificate_code, [&] {
     return CERT_CTX_get_not_after_ex(cert, destination, length, TSP_fix_date_format(form));
   });
 }
@@ -233,13 +233,13 @@ int TSP_CertGetSignatureAlgorithm(CERT_CTX* cert, void* destination, int* length
 }
 
 int TSP_CertGetPublicKeyAlgorithmEx(CERT_CTX* cert, void* destination, int* length, int form) {
-  return forward(certificate_getter, [&] {
+  return forward(certificate_code, [&] {
     return CERT_CTX_get_pubkey_algorithm_ex(cert, destination, length, TSP_fix_algorithm_format(form));
   });
 }
 
 int TSP_CertGetSignatureAlgorithmEx(CERT_CTX* cert, void* destination, int* length, int form) {
-  return forward(certificate_getter, [&] {
+  return forward(certificate_code, [&] {
     return CERT_CTX_get_signature_algorithm_ex(cert, destination, length, TSP_fix_algorithm_format(form));
   });
 }
@@ -249,13 +249,13 @@ int TSP_CertGetEncoded(CERT_CTX* cert, void* destination, int* length) {
 }
 
 int TSP_CertGetEncodedEx(CERT_CTX* cert, void* destination, int* length, int type) {
-  return forward(certificate_getter,
+  return forward(certificate_code,
                  [&] { return CERT_CTX_get_encoded_ex(cert, destination, length, format_of(type)); });
 }
 
 int TSP_CertPrivateKeyPair(CERT_CTX* cert, PKEY_CTX* key) {
   if (cert == nullptr || key == nullptr) return fail_with(LastError::bad_argument);
-  return forward(certificate_getter, [&]() -> int {
+  return forward(certificate_code, [&]() -> int {
     // Always the certificate's lock first, so that two callers cannot hold one each.
     const std::scoped_lock cert_lock{cert->lock};
     const std::scoped_lock key_lock{key->lock};
@@ -276,19 +276,19 @@ CRL_CTX* TSP_CrlNew() {
 void TSP_CrlFree(CRL_CTX* crl) { CRL_CTX_free(crl); }
 
 int TSP_CrlSetBuffer(CRL_CTX* crl, const void* bytes, int length) {
-  return forward(crl_getter, [&] { return CRL_CTX_set_buffer(crl, bytes, length); });
+  return forward(crl_code, [&] { return CRL_CTX_set_buffer(crl, bytes, length); });
 }
 
 int TSP_CrlSetPath(CRL_CTX* crl, const char* path) {
-  return forward(crl_getter, [&] { return CRL_CTX_set_path(crl, path); });
+  return forward(crl_code, [&] { return CRL_CTX_set_path(crl, path); });
 }
 
 int TSP_CrlRead(CRL_CTX* crl) {
-  return forward(crl_getter, [&] { return CRL_CTX_read(crl); });
+  return forward(crl_code, [&] { return CRL_CTX_read(crl); });
 }
 
 int TSP_CrlGetVersion(CRL_CTX* crl, int* version) {
-  return give_version(crl, CRL_CTX_get_version, crl_getter, version);
+  return give_version(crl, CRL_CTX_get_version, crl_code, version);
 }
 
 int TSP_CrlGetIssuer(CRL_CTX* crl, void* destination, int* length) {
@@ -296,7 +296,7 @@ int TSP_CrlGetIssuer(CRL_CTX* crl, void* destination, int* length) {
 }
 
 int TSP_CrlGetIssuerEx(CRL_CTX* crl, void* destination, int* length, int form) {
-  return forward(crl_getter, [&] {
+  return forward(crl_code, [&] {
     return CRL_CTX_get_issuer_ex(crl, destination, length, TSP_fix_x509_name_format(form));
   });
 }
@@ -310,13 +310,13 @@ int TSP_CrlGetNextUpdate(CRL_CTX* crl, void* destination, int* length) {
 }
 
 int TSP_CrlGetThisUpdateEx(CRL_CTX* crl, void* destination, int* length, int form) {
-  return forward(crl_getter, [&] {
+  return forward(crl_code, [&] {
     return CRL_CTX_get_this_update_ex(crl, destination, length, TSP_fix_date_format(form));
   });
 }
 
 int TSP_CrlGetNextUpdateEx(CRL_CTX* crl, void* destination, int* length, int form) {
-  return forward(crl_getter, [&] {
+  return forward(crl_code, [&] {
     return CRL_CTX_get_next_update_ex(crl, destination, length, TSP_fix_date_format(form));
   });
 }
@@ -326,7 +326,7 @@ int TSP_CrlGetSignatureAlgorithm(CRL_CTX* crl, void* destination, int* length) {
 }
 
 int TSP_CrlGetSignatureAlgorithmEx(CRL_CTX* crl, void* destination, int* length, int form) {
-  return forward(crl_getter, [&] {
+  return forward(crl_code, [&] {
     return CRL_CTX_get_signature_algorithm_ex(crl, destination, length, TSP_fix_algorithm_format(form));
   });
 }

@@ -103,7 +103,7 @@ enum TspPublicReason : int {
 /// The thread's last error where a call sets one (`TSP_GetLastError`).
 enum TspLastError : int {
   TSP_ERROR_NONE = 0,
-  TSP_ERROR_BAD_ARGUMENT = 1,   ///< A null context, or one that holds nothing yet.
+  TSP_ERROR_BAD_ARGUMENT = 1,   ///< A null context, one that holds nothing yet, or a negative length.
   TSP_ERROR_UNSUPPORTED = 9,    ///< A request whose imprint is of no registered digest.
   TSP_ERROR_KEY_MISMATCH = 19,  ///< `TSP_CertPrivateKeyPair`: the key is not the certificate's.
   TSP_ERROR_DECODING = 20,      ///< A request that does not decode.
@@ -262,7 +262,7 @@ int TSP_MessageImprintCompare(const MESSAGE_IMPRINT* first, const MESSAGE_IMPRIN
 
 TIME_STAMP_REQ* TSP_TimeStampReqNew();
 void TSP_TimeStampReqFree(TIME_STAMP_REQ* request);
-/// A registered name or dotted numbers.
+/// A registered name or dotted numbers; a negative length reads up to the zero byte.
 int TSP_TimeStampReqSetPolicy(TIME_STAMP_REQ* request, const char* policy, int length);
 /// The DER of a MessageImprint (`TSP_MessageImprintEncode`).
 int TSP_TimeStampReqSetMessageImprint(TIME_STAMP_REQ* request, const void* der, int length);
@@ -291,6 +291,7 @@ void TSP_TimeStampTokenFree(TIME_STAMP_TOKEN* token);
 int TSP_TimeStampTokenAddCert(TIME_STAMP_TOKEN* token, CERT_CTX* cert);
 /// 1: signing names the signer certificate's subject as the authority.
 int TSP_TimeStampTokenIncludeTsa(TIME_STAMP_TOKEN* token, int flag);
+/// As `TSP_TimeStampReqSetPolicy`.
 int TSP_TimeStampTokenSetPolicy(TIME_STAMP_TOKEN* token, const char* policy, int length);
 int TSP_TimeStampTokenSetMessageImprint(TIME_STAMP_TOKEN* token, const void* der, int length);
 /// An unsigned big-endian number.
@@ -334,7 +335,7 @@ TIME_STAMP_RESP* TSP_TimeStampRespNew();
 void TSP_TimeStampRespFree(TIME_STAMP_RESP* response);
 /// A `TspStatus`; any value is stored.
 int TSP_TimeStampRespSetStatus(TIME_STAMP_RESP* response, int status);
-/// A UTF8String of the bytes as they are.
+/// A UTF8String of the bytes as they are; a negative length reads up to the zero byte.
 int TSP_TimeStampRespAddStatusString(TIME_STAMP_RESP* response, const char* text, int length);
 /// `TspFailureBit`s; 0 leaves an empty failure information.
 int TSP_TimeStampRespSetFailInfo(TIME_STAMP_RESP* response, int bits);
@@ -545,14 +546,16 @@ const char* TSP_GetVersion();
 int TSP_Init();
 /// Undoes a start; gives the number of starts left, -1 without one.
 int TSP_Close();
-/// A hex dump headed "thread: label (length):", or null for null data; release with `TSP_Free`.
+/// A hex dump headed "thread: label (length):", or null for null data and, with last error
+/// `TSP_ERROR_BAD_ARGUMENT`, a negative length; release with `TSP_Free`.
 char* TSP_Dump(const char* label, const void* data, int length);
 /// A `TspCharacterSet`, for the names that the library reads and writes.
 void TSP_SetInputEncoding(int character_set);
 void TSP_SetOutputEncoding(int character_set);
 /// Null is ignored.
 void TSP_Free(void* memory);
-/// Overwrites `length` bytes with zeros, then frees; null is ignored.
+/// Overwrites `length` bytes with zeros, then frees; null is ignored. A negative length frees nothing, with
+/// last error `TSP_ERROR_BAD_ARGUMENT`, rather than free bytes it could not wipe.
 void TSP_ClearFree(void* memory, int length);
 
 }  // namespace tarnwell

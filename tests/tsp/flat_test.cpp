@@ -1,6 +1,10 @@
 // The TSP interface over the library's objects: certificates, CRLs, keys, PSEs and the generator through
 // their contexts, and one token made, signed, sent in a response, read back and verified by TSP calls alone.
 // The certificates and CRLs are issued by the openssl command with its gost engine.
+
+// First, and before any other header: a program includes it alone.
+#include "tsp/tsp.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +22,6 @@
 #include "support/peer_keys.h"
 #include "support/pse_directory.h"
 #include "support/scratch.h"
-#include "tsp/tsp.h"
 
 namespace tarnwell {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/base/lock.h"
+#include "frame/diagnostics/version.h"
 #include "frame/error/codes/tsp.h"
 #include "frame/error/failure.h"
 #include "frame/error/texts.h"
@@ -59,10 +60,13 @@ TEST_F(TspFrame, StartLoadsTheTextsOfTheLibraryAgainAfterAStop) {
   // The test's own start is this one now.
 }
 
-TEST_F(TspFrame, VersionHasThreeLines) {
+TEST_F(TspFrame, VersionHasThreeLinesAndTheLibrarysBuildTime) {
   const std::string banner = TSP_GetVersion();
   EXPECT_EQ(std::count(banner.begin(), banner.end(), '\n'), 3) << banner;
   EXPECT_NE(banner.find("3.3"), std::string::npos) << banner;
+  EXPECT_NE(banner.find(std::string{"\nRelease: "} + TARNLIB_get_lastupdate() + "\n"), std::string::npos)
+      << banner;
+  EXPECT_EQ(TSP_GetVersion(), TSP_GetVersion());  // One constant text.
 }
 
 TEST_F(TspFrame, CharacterSetCodesOutsideTheKnownFourSelectUtf8) {
