@@ -1,5 +1,6 @@
 // The outcome of one token verification, and the public code that names its first problem.
 #include <new>
+#include <utility>
 
 #include "frame/error/codes/tsp.h"
 #include "frame/error/failure.h"
@@ -86,11 +87,11 @@ int first_counted(const Stack<X509_VERIFY_ERROR>* errors, int from = 0) {
 }
 
 /// The first problem of the signers' paths, then of their signatures, then of the token's errors from
-/// `own_errors` on, which are those of the verification that just ended.
-int public_code(const TIME_STAMP_TOKEN& token, int own_errors) {
+/// `own_errors` on, which are those of the verification that just ended. `signers` are the records that
+/// this verification made of the signers, null when it examined none.
+int public_code(const TIME_STAMP_TOKEN& token, const Stack<CMS_SIGNATURE>* signers, int own_errors) {
   if (!token.message) return -1;
-  for (const CMS_SIGNATURE* signature :
-       token.message->signatures ? *token.message->signatures : Stack<CMS_SIGNATURE>{}) {
+  for (const CMS_SIGNATURE* signature : signers != nullptr ? *signers : Stack<CMS_SIGNATURE>{}) {
     if (signature == nullptr || !signature->certificate) return -1;
     for (const CERT* link = signature->certificate.get(); link != nullptr;
          link = link->issuer_certificate.get()) {
@@ -114,9 +115,14 @@ TOKEN_VERIFY_RESULTS* TSP_TimeStampTokenVerify(TIME_STAMP_TOKEN* token, const TI
 
     // The token's list keeps the errors of every verification; these results speak of this one alone.
     const int own_errors = sk_X509_VERIFY_ERROR_num(token->errors.get());
+    // CMS_verify replaces the signer records with its own; the earlier ones, with the path errors of an
+    // earlier verification, wait aside and come back only when this one stopped before examining signers.
+    Owned<Stack<CMS_SIGNATURE>>& signers = token->message->signatures;
+    Owned<Stack<CMS_SIGNATURE>> earlier = std::move(signers);
     results->valid = TIME_STAMP_TOKEN_verify(token, request, context) == 1 ? 1 : 0;
     results->token = share(token);
-    results->error = public_code(*token, own_errors);
+    results->error = public_code(*token, signers.get(), own_errors);
+    if (!signers) signers = std::move(earlier);
     return results.release();
   });
 }

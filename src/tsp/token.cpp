@@ -1,7 +1,6 @@
 #include "tsp/token.h"
 
-#include <algorithm>
-
+#include "frame/encoding/copy_out.h"
 #include "frame/error/codes/tsp.h"
 #include "frame/error/failure.h"
 #include "frame/error/mark.h"
@@ -159,12 +158,7 @@ int TIME_STAMP_TOKEN_encode(TIME_STAMP_TOKEN* token, void* destination, int* len
   const Owned<BUFFER> encoding{CMS_get(token->message.get(), Format::der)};
   if (!encoding) return fail(Reason::out_of_memory);
   // Too small an area is told by the length alone.
-  const bool fits = *length >= std::ssize(encoding->bytes());
-  *length = static_cast<int>(encoding->length);
-  if (destination == nullptr) return 1;
-  if (!fits) return 0;
-  std::ranges::copy(encoding->bytes(), static_cast<uint8_t*>(destination));
-  return 1;
+  return copy_out_quietly(encoding->bytes(), destination, length);
 }
 
 TIME_STAMP_TOKEN* TIME_STAMP_TOKEN_decode(const void* data, int length) {

@@ -69,7 +69,9 @@ int TIME_STAMP_TOKEN_add_verify_error(TIME_STAMP_TOKEN* token, int code, int32_t
 /// The code's text; "error number N" for another, formatted in an area of the calling thread that its next
 /// such call overwrites.
 const char* TSP_verify_error_string(long code);
-/// A new decomposed copy of the first signer's certificate, found by the last verification; the caller's.
+/// A new decomposed copy of the first signer's certificate as the message's signer records hold it: the one
+/// that the last verification examined, or, before any, the certificate of the message that the signer
+/// names, not yet verified. The caller's.
 CERT* TIME_STAMP_TOKEN_get_signing_cert(const TIME_STAMP_TOKEN* token);
 
 /// What one verification found.

@@ -283,6 +283,9 @@ TEST_F(TokenVerification, EachFaultGivesItsCodes) {
       EXPECT_EQ(take_errors(), Errors{});
       EXPECT_EQ(TSP_TokenVerifyResultsValid(again.get()), 1);
       EXPECT_EQ(TSP_TokenVerifyResultsGetError(again.get()), TSP_VERIFY_OK);
+      // The first results keep what their own verification found.
+      EXPECT_EQ(TSP_TokenVerifyResultsValid(results.get()), 0);
+      EXPECT_EQ(TSP_TokenVerifyResultsGetError(results.get()), c.public_code);
     }
   }
 }
@@ -370,6 +373,53 @@ TEST_F(TokenVerification, OtherContentIsNoToken) {
   EXPECT_EQ(TSP_TokenVerifyResultsValid(results.get()), 0);
   EXPECT_EQ(TSP_TokenVerifyResultsGetError(results.get()), TSP_VERIFY_INVALID_ENCAPSULATED_CONTENT_TYPE);
   EXPECT_EQ(last_token_code(*token), static_cast<int>(TokenVerifyCode::invalid_encapsulated_content_type));
+}
+
+TEST_F(TokenVerification, ResultsSpeakOfNoSignerTheirVerificationDidNotExamine) {
+  // A signedData of id-data that ships its signer's certificate, in place of the token's message.
+  const Owned<CERT> cert = cert_of(authorities().tsa);
+  const Owned<CMS> built{CMS_new()};
+  {
+    const ScriptedRandom generator = ample_random();  // For the signature.
+    ASSERT_EQ(CMS_set_type(built.get(), Nid::pkcs7_signed, CmsFlag::none), 1);
+    ASSERT_EQ(CMS_add_signature(built.get(), cert.get(), authorities().key.get(), Nid::sha1), 1);
+    ASSERT_EQ(CMS_add_CERT(built.get(), cert.get()), 1);
+    ASSERT_EQ(CMS_update(built.get(), "content", 7), 1);
+    ASSERT_EQ(CMS_final(built.get()), 1);
+  }
+  const Owned<BUFFER> der{CMS_get(built.get(), Format::der)};
+  ASSERT_TRUE(der);
+  const Owned<TIME_STAMP_TOKEN> token{TIME_STAMP_TOKEN_new()};
+  token->message.reset(CMS_new());
+  ASSERT_EQ(CMS_update(token->message.get(), der->data, static_cast<int>(der->length)), 1);
+  ASSERT_EQ(CMS_get_type(token->message.get()), Nid::pkcs7_signed);
+
+  // Before any verification the signer's certificate is the one the message ships.
+  const Owned<CERT> shipped{TIME_STAMP_TOKEN_get_signing_cert(token.get())};
+  ASSERT_TRUE(shipped);
+  const Owned<BUFFER> shipped_der{CERT_get(shipped.get(), Format::der)};
+  ASSERT_TRUE(shipped_der);
+  EXPECT_EQ(to_hex(shipped_der->bytes()), to_hex(authorities().tsa));
+
+  // The caller verified the message on its own, trusting nothing: the signer's path holds error 20
+  // "unable to get local issuer certificate".
+  const Owned<X509_STORE> nothing{X509_STORE_new()};
+  ASSERT_EQ(CMS_verify(token->message.get(), nothing.get(), 0, nullptr), 1);
+  const CMS_SIGNATURE* examined = sk_CMS_SIGNATURE_value(token->message->signatures.get(), 0);
+  ASSERT_NE(examined, nullptr);
+  ASSERT_TRUE(examined->certificate && examined->certificate->errors);
+  EXPECT_EQ(examined->certificate->errors->items.front()->code, 20);
+  const Owned<VERIFY_CTX> context = context_of(Trust::root_and_crl);
+  take_errors();
+
+  // The token's verification stops at the content type, before it examines the signer: that path error is
+  // not its own.
+  const Owned<TOKEN_VERIFY_RESULTS> results{TSP_TimeStampTokenVerify(token.get(), nullptr, context.get())};
+  EXPECT_EQ(take_errors(), (Errors{{80, 177, 113}}));
+  EXPECT_EQ(TSP_TokenVerifyResultsValid(results.get()), 0);
+  EXPECT_EQ(TSP_TokenVerifyResultsGetError(results.get()), TSP_VERIFY_INVALID_ENCAPSULATED_CONTENT_TYPE);
+  // The caller's records stay.
+  EXPECT_EQ(sk_CMS_SIGNATURE_value(token->message->signatures.get(), 0), examined);
 }
 
 TEST_F(TokenVerification, PublicFlagsBecomeTheIgnoreMask) {
