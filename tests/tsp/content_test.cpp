@@ -10,9 +10,11 @@
 #include "frame/object/registry.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/hostile.h"
 #include "support/scratch.h"
 #include "support/symset.h"
 #include "tsp/imprint.h"
+#include "tsp/support/getters.h"
 
 namespace tarnwell {
 namespace {
@@ -82,16 +84,6 @@ Bytes encoded(const TST_INFO* info) {
 
 Owned<TST_INFO> decoded(const Bytes& der) {
   return Owned<TST_INFO>{TST_INFO_decode(der.data(), std::ssize(der))};
-}
-
-/// What a getter of (info, destination, length, form) gives; throws when it fails.
-Bytes got(auto getter, const TST_INFO* info, auto... form) {
-  int length = 0;
-  if (getter(info, nullptr, &length, form...) != 1) throw std::runtime_error("getter failed");
-  Bytes value(length);
-  if (getter(info, value.data(), &length, form...) != 1) throw std::runtime_error("getter failed");
-  value.resize(length);
-  return value;
 }
 
 std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -286,17 +278,12 @@ TEST(TstInfo, VersionBeyondAnIntIsRefused) {
 // Every cut of a whole content, and a length that stops short of the data, is refused without reading
 // beyond the length.
 TEST(TstInfo, TruncatedDerIsRefused) {
-  const Bytes der = generated(description("-2"));
-  for (size_t cut = 0; cut < der.size(); ++cut) {
-    SCOPED_TRACE(cut);
-    const Bytes prefix(der.begin(), der.begin() + static_cast<std::ptrdiff_t>(cut));
-    // An empty copy has no address; the data's own stands for it, which is not read.
-    const uint8_t* at = cut == 0 ? der.data() : prefix.data();
-    EXPECT_FALSE(Owned<TST_INFO>{TST_INFO_decode(at, std::ssize(prefix))});
+  for_each_cut(generated(description("-2")), [](ByteView cut) {
+    EXPECT_FALSE(Owned<TST_INFO>{TST_INFO_decode(cut.data(), std::ssize(cut))});
     const Errors errors = take_errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(Errors{errors.back()}, (Errors{{80, 209, 13}}));
-  }
+  });
 }
 
 TEST(TstInfo, PolicyByNameOrNumbersReadAsNumbers) {

@@ -11,6 +11,7 @@
 #include "support/hex.h"
 #include "support/known_answers.h"
 #include "support/scratch.h"
+#include "tsp/support/getters.h"
 
 namespace tarnwell {
 namespace {
@@ -25,17 +26,6 @@ std::string private_arc_hash() { return dotted_oid(OBJ_nid2obj(Nid::rus_hash).ge
 Bytes bytes_from(std::string_view text) { return {text.begin(), text.end()}; }
 
 Owned<MESSAGE_IMPRINT> new_imprint() { return Owned<MESSAGE_IMPRINT>{MESSAGE_IMPRINT_new()}; }
-
-/// What a getter of the copy-out rule gives, asked first for the length.
-template <class T>
-Bytes got(int (*getter)(const T*, void*, int*), const T* object) {
-  int length = 0;
-  EXPECT_EQ(getter(object, nullptr, &length), 1);
-  Bytes value(static_cast<size_t>(length));
-  EXPECT_EQ(getter(object, value.data(), &length), 1);
-  EXPECT_EQ(length, std::ssize(value));
-  return value;
-}
 
 /// The hash of `message` fed in two pieces.
 Bytes hash_of(MESSAGE_IMPRINT* imprint, ByteView message) {

@@ -14,6 +14,7 @@
 #include "support/scripted_random.h"
 #include "tsp/imprint.h"
 #include "tsp/integer.h"
+#include "tsp/support/getters.h"
 
 namespace tarnwell {
 namespace {
@@ -26,17 +27,6 @@ Bytes bytes_from(std::string_view text) { return {text.begin(), text.end()}; }
 
 Owned<TIME_STAMP_REQ> decoded(ByteView der) {
   return Owned<TIME_STAMP_REQ>{TIME_STAMP_REQ_decode(der.data(), static_cast<int>(der.size()))};
-}
-
-/// What a getter of the copy-out rule gives, asked first for the length.
-template <class T>
-Bytes got(int (*getter)(const T*, void*, int*), const T* object) {
-  int length = 0;
-  EXPECT_EQ(getter(object, nullptr, &length), 1);
-  Bytes value(static_cast<size_t>(length));
-  EXPECT_EQ(getter(object, value.data(), &length), 1);
-  EXPECT_EQ(length, std::ssize(value));
-  return value;
 }
 
 /// The imprint of `data` under the algorithm, as DER.

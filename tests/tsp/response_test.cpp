@@ -9,9 +9,11 @@
 
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/hostile.h"
 #include "support/scratch.h"
 #include "support/symset.h"
 #include "tsp/content.h"
+#include "tsp/support/getters.h"
 #include "tsp/support/openssl_tsa.h"
 #include "tsp/token.h"
 
@@ -49,17 +51,6 @@ Bytes encoded(const TIME_STAMP_RESP* response) {
 
 Owned<TIME_STAMP_RESP> decoded(const Bytes& der) {
   return Owned<TIME_STAMP_RESP>{TIME_STAMP_RESP_decode(der.data(), std::ssize(der))};
-}
-
-/// What a getter of (record, destination, length, more) gives; throws when it fails.
-template <class T>
-Bytes got(auto getter, const T* record, auto... more) {
-  int length = 0;
-  if (getter(record, nullptr, &length, more...) != 1) throw std::runtime_error("getter failed");
-  Bytes value(length);
-  if (getter(record, value.data(), &length, more...) != 1) throw std::runtime_error("getter failed");
-  value.resize(length);
-  return value;
 }
 
 std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -310,16 +301,12 @@ TEST(TimeStampResp, StatusWithoutIntegerIsAnIllegalState) {
 TEST(TimeStampResp, TruncatedReplyIsRefused) {
   const OpensslTsa tsa{OpensslTsa::Kind::gost};
   const Bytes reply = tsa.reply(tsa.query(bytes_of("Tarnwell cuts this reply.")));
-  for (size_t cut = 0; cut < reply.size(); ++cut) {
-    SCOPED_TRACE(cut);
-    const Bytes prefix(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(cut));
-    // An empty copy has no address; the reply's own stands for it, which is not read.
-    const uint8_t* at = cut == 0 ? reply.data() : prefix.data();
-    EXPECT_FALSE(Owned<TIME_STAMP_RESP>{TIME_STAMP_RESP_decode(at, std::ssize(prefix))});
+  for_each_cut(reply, [](ByteView cut) {
+    EXPECT_FALSE(Owned<TIME_STAMP_RESP>{TIME_STAMP_RESP_decode(cut.data(), std::ssize(cut))});
     const Errors errors = take_errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(Errors{errors.back()}, (Errors{{80, 147, 4}}));
-  }
+  });
 }
 
 TEST(TimeStampResp, StatusStringsJoinedAndOutOfRange) {
