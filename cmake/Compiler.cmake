@@ -11,6 +11,20 @@ add_compile_definitions(_FILE_OFFSET_BITS=64)
 # Error entries name their source file; this keeps the builder's directories out of them.
 add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
+if(TARNWELL_FUZZ OR TARNWELL_COVERAGE)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "Fuzzing and its coverage need Clang's libFuzzer and profile runtime")
+  endif()
+endif()
+# Every file feeds libFuzzer's coverage, so that it learns the paths of the readers too.
+if(TARNWELL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(TARNWELL_COVERAGE)
+  add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+  add_link_options(-fprofile-instr-generate)
+endif()
+
 if(TARNWELL_SANITIZE)
   set(CMAKE_CXX_FLAGS_RELEASE "-O1 -g1")
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
