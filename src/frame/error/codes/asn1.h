@@ -28,10 +28,10 @@ namespace tarnwell {
   X(114, ASN1_sign)                                     \
   X(117, ASN1_TYPE_get_octetstring_oid, nullptr)        \
   X(133, asn1_null, nullptr)                            \
-  X(145, d2i_PrivateKey)                                \
   X(145, d2i_PKCS7)                                     \
   X(146, d2i_PublicKey)                                 \
   X(151, d2i_PKCS7_RECIP_INFO)                          \
+  X(154, d2i_PrivateKey)                                \
   X(156, d2i_GOST_public_key, nullptr)                  \
   X(160, d2i_X509_ALGOR)                                \
   X(169, BIOMETRIC_DATA_new, nullptr)                   \
