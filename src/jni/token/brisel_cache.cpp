@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "frame/base/flags.h"
+#include "frame/error/state.h"
 
 namespace tarnwell {
 namespace {
@@ -24,6 +25,8 @@ constinit PKEY_CACHE* cache = nullptr;
 
 int PKEY_CACHE_init() {
   if (cache == nullptr) cache = new PKEY_CACHE;
+  // What the start left on this thread's queue belongs to no call from Java.
+  ERR_remove_state();
   return 1;
 }
 

@@ -9,7 +9,8 @@
 
 namespace tarnwell {
 
-/// The library's load and unload call these.
+/// The library's load and unload call these. The first also empties the calling thread's error state, in
+/// which the library's start may have left entries.
 int PKEY_CACHE_init();
 void PKEY_CACHE_close() noexcept;
 

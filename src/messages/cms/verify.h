@@ -11,11 +11,14 @@
 //
 // Failures push entries of Lib::pkcs7 under function CMS_verify and return 0; lack of memory is
 // `std::bad_alloc`.
+//
+// pki/upcalls.h declares `CMS_create_store`, the store of a message's own certificates and CRLs.
 #pragma once
 
 #include <ctime>
 
 #include "messages/cms/cms.h"
+#include "pki/upcalls.h"
 
 namespace tarnwell {
 
@@ -64,9 +67,5 @@ const char* CMS_verify_error_string(long code);
 /// The value of the signed attribute signingTime (RFC 5652, 11.3), which stays the signer's, when it is a
 /// UTCTime or a GeneralizedTime; else null.
 const ASN1_TIME* CMS_get_signing_time(const PKCS7_SIGNER_INFO* signer);
-
-/// A new store with one untrusted lookup, named "cms", of the message's certificates and CRLs; the bare store
-/// when the lookup cannot be made; null for a null object. Declared for the pki layer in pki/upcalls.h.
-X509_STORE* CMS_create_store(const CMS* cms);
 
 }  // namespace tarnwell

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -11,6 +15,7 @@
 #include "frame/error/texts.h"
 #include "frame/random/rand_lib.h"
 #include "ossl/algorithms.h"
+#include "support/card/loaded_card.h"
 #include "support/errors.h"
 
 // Last, because ossl/libcrypto.h chooses the level of the interface.
@@ -43,6 +48,37 @@ std::set<std::string> default_providers() {
   return names;
 }
 
+/// Whether another thread takes a global lock while this one holds it through `CRYPTO_lock`. A thread that is
+/// kept waiting longer than any scheduler would delay it counts as shut out.
+bool admits_others(Lock lock) {
+  CRYPTO_lock(LockMode::lock, lock);
+  std::promise<void> taken;
+  const std::jthread other{[&] {
+    const GlobalLock held{lock};
+    taken.set_value();
+  }};
+  const bool admitted = taken.get_future().wait_for(std::chrono::seconds{10}) == std::future_status::ready;
+  CRYPTO_lock(LockMode::unlock, lock);
+  return admitted;
+}
+
+/// Whether another thread that asks for a global lock held through `CRYPTO_lock` gets it only after it is
+/// released.
+bool keeps_others_out(Lock lock) {
+  CRYPTO_lock(LockMode::lock, lock);
+  std::atomic<bool> released = false;
+  bool saw_release = false;
+  std::jthread other{[&] {
+    const GlobalLock held{lock};
+    saw_release = released;
+  }};
+  std::this_thread::sleep_for(std::chrono::milliseconds{100});
+  released = true;
+  CRYPTO_lock(LockMode::unlock, lock);
+  other.join();
+  return saw_release;
+}
+
 void on_threads(auto work) {
   std::vector<std::jthread> threads;
   for (int index = 0; index < thread_count; ++index) threads.emplace_back(work, index);
@@ -64,6 +100,55 @@ TEST_F(Start, OnlyTheFirstStartAndTheLastStopDoAnything) {
   EXPECT_EQ(RAND_get_rand_method(), &generator);
   EXPECT_EQ(CADB_close(), 0);
   EXPECT_EQ(RAND_get_rand_method(), nullptr);
+}
+
+TEST_F(Start, GivesTheVerdictOfTheIntegrityCheckElseOfTheSeeding) {
+  using enum StartFlag;
+  struct Case {
+    StartFlag flags;
+    bool card;
+    int verdict;
+    bool seeded;
+  };
+  // The integrity check passes on an intact library; the seeding needs a card that answers.
+  const Case cases[] = {
+      {StartFlag{}, true, 0, false},
+      {CADB_INIT_LOCKS, true, 0, false},
+      {StartFlag{0x40}, true, 0, false},  // no step of its own
+      {CADB_INIT_HARDWARE_RAND, false, 0, false},
+      {CADB_INIT_HARDWARE_RAND, true, 1, true},
+      {CADB_INIT_INTEGRITY_CHECK, true, 1, false},
+      {CADB_INIT_HARDWARE_RAND | CADB_INIT_INTEGRITY_CHECK, false, 1, false},
+      {all & ~CADB_INIT_HARDWARE_RAND, true, 1, false},  // the time-stamp client's start
+  };
+  for (const auto& [flags, card, verdict, seeded] : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << number_of(flags) << (card ? " with" : " without")
+                                    << " card");
+    std::optional<LoadedCard> loaded;
+    if (card) loaded.emplace();
+    EXPECT_EQ(_CADB_init(flags), verdict);
+    EXPECT_EQ(RAND_get_rand_method() != nullptr, seeded);
+    EXPECT_EQ(take_errors(), Errors{});
+    EXPECT_EQ(CADB_close(), 0);
+  }
+}
+
+TEST_F(Start, LocksExcludeNobodyUnlessTheStartMadeThem) {
+  EXPECT_TRUE(admits_others(Lock::pse));
+
+  _CADB_init(StartFlag::all & ~StartFlag::CADB_INIT_LOCKS);
+  EXPECT_TRUE(admits_others(Lock::pse));
+  EXPECT_EQ(CADB_init(), 2);
+  EXPECT_TRUE(admits_others(Lock::pse));
+  CADB_close();
+  EXPECT_EQ(CADB_close(), 0);
+
+  for (int round = 0; round < 2; ++round) {
+    CADB_init();
+    EXPECT_TRUE(keeps_others_out(Lock::pse));
+    EXPECT_EQ(CADB_close(), 0);
+    EXPECT_TRUE(admits_others(Lock::pse));
+  }
 }
 
 TEST_F(Start, RacingThreadsEachFindTheLibraryReady) {
