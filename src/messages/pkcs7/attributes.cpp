@@ -298,7 +298,9 @@ SIGNING_CERT* PKCS7_get_signing_cert(const PKCS7_SIGNER_INFO* signer) {
   const STACK_OF(X509_ATTRIBUTE)* list = PKCS7_SIGNER_INFO_get0_signed_attributes(signer);
   const Nid nid = find_attribute(list, Nid::signing_certificate_v2, 0) >= 0 ? Nid::signing_certificate_v2
                                                                             : Nid::signing_certificate;
-  const ByteView der = X509_ATTRIBUTE_get(list, nid).sequence_der();
+  // The view owns the joined values of an attribute of several, so it must outlive their bytes.
+  const AttributeValue value = X509_ATTRIBUTE_get(list, nid);
+  const ByteView der = value.sequence_der();
   if (der.empty()) return nullptr;
   // A value that does not decode is no signing certificate; its decoder's entry would only mislead.
   const ErrorMark mark;

@@ -118,6 +118,19 @@ TEST(SignerAttributes, SeveralValuesAreSeenJoinedAndTheSignerStillEncodesAsItCam
   EXPECT_TRUE(take_errors().empty());
 }
 
+// RFC 5035, 3: SigningCertificateV2 ::= SEQUENCE { certs SEQUENCE OF ESSCertIDv2 }, here of one certHash; the
+// attribute holds a single value, and two of them name no certificate (their joined view is read and freed).
+TEST(SignerAttributes, SigningCertificateOfTwoValuesIsNone) {
+  const std::string value = sequence(sequence(sequence(tlv("04", std::string(64, 'c')))));
+  const Owned<PKCS7_SIGNER_INFO> one = signer_with(attribute(Nid::signing_certificate_v2, value));
+  const Owned<SIGNING_CERT> read{PKCS7_get_signing_cert(one.get())};
+  ASSERT_TRUE(read);
+  EXPECT_EQ(sk_ESS_CERT_ID_num(read->certs.get()), 1);
+  const Owned<PKCS7_SIGNER_INFO> two = signer_with(attribute(Nid::signing_certificate_v2, value + value));
+  EXPECT_EQ(PKCS7_get_signing_cert(two.get()), nullptr);
+  EXPECT_TRUE(take_errors().empty());
+}
+
 TEST(SignerAttributes, ContentTypeAndDigestAreTakenOnlyOfTheirOwnType) {
   // RFC 5652, 11.1 and 11.2: each a single OBJECT IDENTIFIER or OCTET STRING.
   const struct {
