@@ -1,5 +1,11 @@
 #include "fuzz.h"
 
+#include <stdlib.h>  // mkdtemp
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "frame/error/state.h"
 #include "frame/start/start.h"
 #include "ossl/libcrypto.h"
@@ -19,6 +25,22 @@ Round::~Round() {
 Selected select_first(Input input) {
   if (input.empty()) return {0, input};
   return {input.front(), input.subspan(1)};
+}
+
+const std::string& scratch_directory() {
+  // Never destroyed, so that it outlives the handler that removes it at exit.
+  static const std::string* const made = [] {
+    const char* base = std::getenv("TMPDIR");
+    auto* pattern = new std::string{base != nullptr && *base != '\0' ? base : "/tmp"};
+    *pattern += "/tarnwell-fuzz-XXXXXX";
+    if (mkdtemp(pattern->data()) == nullptr) std::abort();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch_directory(), ignored);
+    });
+    return pattern;
+  }();
+  return *made;
 }
 
 }  // namespace tarnwell::fuzz

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace tarnwell::fuzz {
 
@@ -27,6 +28,10 @@ struct Selected {
 };
 /// An empty input selects 0 and leaves nothing.
 Selected select_first(Input input);
+
+/// A directory of this process's own for the files that a target writes, made on first use under $TMPDIR
+/// (else /tmp) and removed with all in it when the process exits.
+const std::string& scratch_directory();
 
 }  // namespace tarnwell::fuzz
 
