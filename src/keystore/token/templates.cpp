@@ -99,11 +99,6 @@ PKCS11_ATTRIBUTES* PKCS11_ATTRIBUTES_private_key_template(Nid algorithm, KeyTemp
                                                             : temporary_private_key_label)};
 }
 
-std::optional<CK_KEY_TYPE> token_key_type(Nid algorithm) {
-  const KeyAlgorithm* known = find_algorithm(algorithm);
-  return known == nullptr ? std::nullopt : std::optional{known->key_type};
-}
-
 int PKCS11_ATTRIBUTES_set_ecgost_3410_params(PKCS11_ATTRIBUTES* list, Nid parameter_set) {
   if (list == nullptr || std::ranges::count(token_curves, parameter_set) == 0) return 0;
   list->set(CKA_GOSTR3410_PARAMS, der_oid(parameter_set));

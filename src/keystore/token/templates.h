@@ -37,9 +37,6 @@ enum class KeyTemplate {
 PKCS11_ATTRIBUTES* PKCS11_ATTRIBUTES_public_key_template(Nid algorithm, KeyTemplate form);
 PKCS11_ATTRIBUTES* PKCS11_ATTRIBUTES_private_key_template(Nid algorithm, KeyTemplate form);
 
-/// The `CKA_KEY_TYPE` of those three algorithms.
-std::optional<CK_KEY_TYPE> token_key_type(Nid algorithm);
-
 /// Sets `CKA_GOSTR3410_PARAMS`. Gives 0, and no entry, for a parameter set that tokens are not asked for, as
 /// TC26's 256-bit sets B, C and D are not.
 int PKCS11_ATTRIBUTES_set_ecgost_3410_params(PKCS11_ATTRIBUTES* list, Nid parameter_set);

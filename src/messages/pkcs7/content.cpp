@@ -245,8 +245,4 @@ Stack<X509>* PKCS7_SIGNED_certificates_to_change(PKCS7_SIGNED* signed_data) {
   return set_to_change(signed_data->cert);
 }
 
-Stack<X509_CRL>* PKCS7_SIGNED_crls_to_change(PKCS7_SIGNED* signed_data) {
-  return set_to_change(signed_data->crl);
-}
-
 }  // namespace tarnwell

@@ -86,7 +86,6 @@ PKCS7_SIGNED* d2i_PKCS7_SIGNED(PKCS7_SIGNED** slot, const uint8_t** in, long len
 
 /// The certificates and CRLs to be changed, made when absent; as the attributes' `_to_change`.
 Stack<X509>* PKCS7_SIGNED_certificates_to_change(PKCS7_SIGNED* signed_data);
-Stack<X509_CRL>* PKCS7_SIGNED_crls_to_change(PKCS7_SIGNED* signed_data);
 
 /// EncryptedContentInfo. A new one holds an empty content type and algorithm, no encrypted content and no
 /// cipher.

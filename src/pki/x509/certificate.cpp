@@ -56,8 +56,6 @@ X509* X509_dup(const X509* certificate) { return duplicate(certificate, i2d_X509
 
 X509* d2i_X509_bio(BIO* stream, X509** slot) { return ASN1_d2i_bio(d2i_X509, stream, slot); }
 
-int i2d_X509_bio(BIO* stream, const X509* certificate) { return ASN1_i2d_bio(i2d_X509, stream, certificate); }
-
 X509* PEM_read_bio_X509(BIO* stream, X509** slot) {
   return PEM_ASN1_read_bio(d2i_X509, pem_label::certificate, stream, slot, refuse_password, nullptr);
 }
@@ -70,10 +68,6 @@ void X509_set_modified(X509* certificate) {
   if (certificate == nullptr) return;
   mark_modified(certificate->cert_info->enc);
   drop_caches(*certificate, Lock::x509);
-}
-
-long X509_get_version(const X509* certificate) {
-  return certificate == nullptr ? 0 : version_of(certificate->cert_info->version);
 }
 
 const ASN1_INTEGER* X509_get_serialNumber(const X509* certificate) {

@@ -69,7 +69,6 @@ X509* X509_dup(const X509* certificate);
 
 /// One element of DER off the stream, and DER onto it.
 X509* d2i_X509_bio(BIO* stream, X509** slot);
-int i2d_X509_bio(BIO* stream, const X509* certificate);
 
 /// The first "CERTIFICATE" block (or one of its older labels) on the stream. An encrypted block fails: no
 /// password is ever asked for.
@@ -82,8 +81,6 @@ void X509_set_modified(X509* certificate);
 
 // Readers. They give the record's own members; null where the certificate has none.
 
-/// The version value: 0 for version 1, 2 for version 3.
-long X509_get_version(const X509* certificate);
 const ASN1_INTEGER* X509_get_serialNumber(const X509* certificate);
 const X509_NAME* X509_get_subject_name(const X509* certificate);
 const X509_NAME* X509_get_issuer_name(const X509* certificate);

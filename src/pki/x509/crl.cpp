@@ -100,8 +100,6 @@ X509_CRL* X509_CRL_new() { return new_item<X509_CRL>(X509_CRL_it()); }
 
 void X509_CRL_free(X509_CRL* list) { free_item(list, X509_CRL_it()); }
 
-int X509_CRL_up_ref(X509_CRL* list) { return add_reference(list) != nullptr; }
-
 int i2d_X509_CRL(const X509_CRL* list, uint8_t** out) { return encode_item(list, out, X509_CRL_it()); }
 
 X509_CRL* d2i_X509_CRL(X509_CRL** slot, const uint8_t** in, long length) {
@@ -111,8 +109,6 @@ X509_CRL* d2i_X509_CRL(X509_CRL** slot, const uint8_t** in, long length) {
 X509_CRL* X509_CRL_dup(const X509_CRL* list) { return duplicate(list, i2d_X509_CRL, d2i_X509_CRL); }
 
 X509_CRL* d2i_X509_CRL_bio(BIO* stream, X509_CRL** slot) { return ASN1_d2i_bio(d2i_X509_CRL, stream, slot); }
-
-int i2d_X509_CRL_bio(BIO* stream, const X509_CRL* list) { return ASN1_i2d_bio(i2d_X509_CRL, stream, list); }
 
 X509_CRL* PEM_read_bio_X509_CRL(BIO* stream, X509_CRL** slot) {
   return PEM_ASN1_read_bio(d2i_X509_CRL, crl_label, stream, slot, refuse_password, nullptr);
@@ -126,10 +122,6 @@ void X509_CRL_set_modified(X509_CRL* list) {
   if (list == nullptr) return;
   mark_modified(list->crl->enc);
   drop_caches(*list, Lock::x509_crl);
-}
-
-long X509_CRL_get_version(const X509_CRL* list) {
-  return list == nullptr ? 0 : version_of(list->crl->version);
 }
 
 const X509_NAME* X509_CRL_get_issuer(const X509_CRL* list) {
@@ -154,12 +146,6 @@ const STACK_OF(X509_EXTENSION) * X509_CRL_get0_extensions(const X509_CRL* list) 
 
 Nid X509_CRL_get_signature_nid(const X509_CRL* list) {
   return list == nullptr ? Nid::undef : OBJ_obj2nid(list->crl->sig_alg->algorithm);
-}
-
-void X509_CRL_get0_signature(const ASN1_BIT_STRING** signature, const X509_ALGOR** algorithm,
-                             const X509_CRL* list) {
-  if (signature != nullptr) *signature = list == nullptr ? nullptr : list->signature;
-  if (algorithm != nullptr) *algorithm = list == nullptr ? nullptr : list->sig_alg;
 }
 
 int X509_CRL_set_version(X509_CRL* list, long version) {

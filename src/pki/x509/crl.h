@@ -72,13 +72,11 @@ const ASN1_ITEM* X509_CRL_it();
 X509_CRL* X509_CRL_new();
 void X509_CRL_free(X509_CRL* list);
 TARNWELL_OWNED(X509_CRL, X509_CRL_free);
-int X509_CRL_up_ref(X509_CRL* list);
 int i2d_X509_CRL(const X509_CRL* list, uint8_t** out);
 X509_CRL* d2i_X509_CRL(X509_CRL** slot, const uint8_t** in, long length);
 X509_CRL* X509_CRL_dup(const X509_CRL* list);
 
 X509_CRL* d2i_X509_CRL_bio(BIO* stream, X509_CRL** slot);
-int i2d_X509_CRL_bio(BIO* stream, const X509_CRL* list);
 /// The first "X509 CRL" block on the stream; an encrypted block fails without asking for a password.
 X509_CRL* PEM_read_bio_X509_CRL(BIO* stream, X509_CRL** slot);
 int PEM_write_bio_X509_CRL(BIO* stream, const X509_CRL* list);
@@ -89,7 +87,6 @@ void X509_CRL_set_modified(X509_CRL* list);
 // Readers, as those of certificate.h.
 
 /// The version value: 0 for version 1 (also when absent), 1 for version 2.
-long X509_CRL_get_version(const X509_CRL* list);
 const X509_NAME* X509_CRL_get_issuer(const X509_CRL* list);
 const ASN1_TIME* X509_CRL_get0_lastUpdate(const X509_CRL* list);
 const ASN1_TIME* X509_CRL_get0_nextUpdate(const X509_CRL* list);
@@ -97,8 +94,6 @@ const ASN1_TIME* X509_CRL_get0_nextUpdate(const X509_CRL* list);
 const Stack<X509_REVOKED>* X509_CRL_get_REVOKED(const X509_CRL* list);
 const STACK_OF(X509_EXTENSION) * X509_CRL_get0_extensions(const X509_CRL* list);
 Nid X509_CRL_get_signature_nid(const X509_CRL* list);
-void X509_CRL_get0_signature(const ASN1_BIT_STRING** signature, const X509_ALGOR** algorithm,
-                             const X509_CRL* list);
 
 // Setters, for issuing; as those of certificate.h.
 

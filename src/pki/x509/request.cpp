@@ -53,21 +53,13 @@ X509_REQ* X509_REQ_new() { return new_item<X509_REQ>(X509_REQ_it()); }
 
 void X509_REQ_free(X509_REQ* request) { free_item(request, X509_REQ_it()); }
 
-int X509_REQ_up_ref(X509_REQ* request) { return add_reference(request) != nullptr; }
-
 int i2d_X509_REQ(const X509_REQ* request, uint8_t** out) { return encode_item(request, out, X509_REQ_it()); }
 
 X509_REQ* d2i_X509_REQ(X509_REQ** slot, const uint8_t** in, long length) {
   return decode_counted(slot, in, length, X509_REQ_it(), Asn1Function::d2i_X509_REQ, X509_REQ_free);
 }
 
-X509_REQ* X509_REQ_dup(const X509_REQ* request) { return duplicate(request, i2d_X509_REQ, d2i_X509_REQ); }
-
 X509_REQ* d2i_X509_REQ_bio(BIO* stream, X509_REQ** slot) { return ASN1_d2i_bio(d2i_X509_REQ, stream, slot); }
-
-int i2d_X509_REQ_bio(BIO* stream, const X509_REQ* request) {
-  return ASN1_i2d_bio(i2d_X509_REQ, stream, request);
-}
 
 X509_REQ* PEM_read_bio_X509_REQ(BIO* stream, X509_REQ** slot) {
   return PEM_ASN1_read_bio(d2i_X509_REQ, pem_label::certificate_request, stream, slot, refuse_password,
@@ -80,10 +72,6 @@ int PEM_write_bio_X509_REQ(BIO* stream, const X509_REQ* request) {
 
 void X509_REQ_set_modified(X509_REQ* request) {
   if (request != nullptr) mark_modified(request->req_info->enc);
-}
-
-long X509_REQ_get_version(const X509_REQ* request) {
-  return request == nullptr ? 0 : version_of(request->req_info->version);
 }
 
 const X509_NAME* X509_REQ_get_subject_name(const X509_REQ* request) {
@@ -104,12 +92,6 @@ const STACK_OF(X509_ATTRIBUTE) * X509_REQ_get0_attributes(const X509_REQ* reques
 
 Nid X509_REQ_get_signature_nid(const X509_REQ* request) {
   return request == nullptr ? Nid::undef : OBJ_obj2nid(request->sig_alg->algorithm);
-}
-
-void X509_REQ_get0_signature(const ASN1_BIT_STRING** signature, const X509_ALGOR** algorithm,
-                             const X509_REQ* request) {
-  if (signature != nullptr) *signature = request == nullptr ? nullptr : request->signature;
-  if (algorithm != nullptr) *algorithm = request == nullptr ? nullptr : request->sig_alg;
 }
 
 int X509_REQ_set_version(X509_REQ* request, long version) {

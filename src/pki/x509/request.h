@@ -47,13 +47,10 @@ const ASN1_ITEM* X509_REQ_it();
 X509_REQ* X509_REQ_new();
 void X509_REQ_free(X509_REQ* request);
 TARNWELL_OWNED(X509_REQ, X509_REQ_free);
-int X509_REQ_up_ref(X509_REQ* request);
 int i2d_X509_REQ(const X509_REQ* request, uint8_t** out);
 X509_REQ* d2i_X509_REQ(X509_REQ** slot, const uint8_t** in, long length);
-X509_REQ* X509_REQ_dup(const X509_REQ* request);
 
 X509_REQ* d2i_X509_REQ_bio(BIO* stream, X509_REQ** slot);
-int i2d_X509_REQ_bio(BIO* stream, const X509_REQ* request);
 /// The first "CERTIFICATE REQUEST" block (or "NEW CERTIFICATE REQUEST") on the stream; an encrypted block
 /// fails without asking for a password.
 X509_REQ* PEM_read_bio_X509_REQ(BIO* stream, X509_REQ** slot);
@@ -62,15 +59,12 @@ int PEM_write_bio_X509_REQ(BIO* stream, const X509_REQ* request);
 /// As `X509_set_modified`.
 void X509_REQ_set_modified(X509_REQ* request);
 
-long X509_REQ_get_version(const X509_REQ* request);
 const X509_NAME* X509_REQ_get_subject_name(const X509_REQ* request);
 const X509_PUBKEY* X509_REQ_get_X509_PUBKEY(const X509_REQ* request);
 /// A new reference to the key, as `X509_get_pubkey` gives it.
 EVP_PKEY* X509_REQ_get_pubkey(const X509_REQ* request);
 const STACK_OF(X509_ATTRIBUTE) * X509_REQ_get0_attributes(const X509_REQ* request);
 Nid X509_REQ_get_signature_nid(const X509_REQ* request);
-void X509_REQ_get0_signature(const ASN1_BIT_STRING** signature, const X509_ALGOR** algorithm,
-                             const X509_REQ* request);
 
 // Setters, for building a request; as those of certificate.h.
 

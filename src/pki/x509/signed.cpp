@@ -97,11 +97,6 @@ int set_version(ASN1_INTEGER** slot, long version, long absent) {
   return ::ASN1_INTEGER_set(*slot, version);
 }
 
-long version_of(const ASN1_INTEGER* version) {
-  const LibcryptoErrorScope scope;
-  return version == nullptr ? 0 : ::ASN1_INTEGER_get(version);
-}
-
 int refuse_password(char*, int, int, void*) { return -1; }
 
 }  // namespace tarnwell

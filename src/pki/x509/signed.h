@@ -121,7 +121,6 @@ int replace_with_copy(T** slot, const T* value, T* (*dup)(const T*), void (*free
 
 /// The version INTEGER, or null for `absent`.
 int set_version(ASN1_INTEGER** slot, long version, long absent);
-long version_of(const ASN1_INTEGER* version);
 
 /// The password callback of every certificate reader: encrypted blocks are refused, never prompted for.
 int refuse_password(char* destination, int size, int use, void* user_data);
