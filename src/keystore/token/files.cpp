@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame/error/codes/pkcs11.h"
+#include "frame/error/mark.h"
 #include "frame/file/path.h"
 #include "frame/text/symset.h"
 #include "keystore/token/login.h"
@@ -66,7 +67,14 @@ std::optional<std::vector<std::string>> ids_of(PKCS11_OBJECT& token, const PKCS1
   std::vector<std::string> ids;
   for (const CK_OBJECT_HANDLE handle : *handles) {
     token.current = handle;
+    const ErrorMark mark;
     const Owned<BUFFER> id = read_optional_attribute(token, CKA_ID);
+    // Another session may destroy a match after the search, as replacing a key does (PKCS #11 v2.40, 5.7):
+    // it is then no longer on the token.
+    if (!id && ERR_get_last_token_error() == CKR_OBJECT_HANDLE_INVALID) {
+      mark.restore();
+      continue;
+    }
     if (!id) return std::nullopt;
     if (id->length > 0 && id->length <= max_id_length) ids.emplace_back(id->text());
   }

@@ -85,6 +85,29 @@ TEST_F(TokenFiles, ListsOneKindInOneDirectoryOrEverywhere) {
   EXPECT_EQ(take_errors(), (Errors{{81, 143, 12}}));
 }
 
+// Another session may destroy a match between the search and the reading of its id, as replacing a key does.
+TEST_F(TokenFiles, ListingLeavesOutWhatIsDestroyedMeanwhileAndFailsOnOtherFaults) {
+  const struct {
+    CK_RV result;
+    std::optional<Names> names;
+    Errors errors;
+  } cases[] = {
+      {CKR_OBJECT_HANDLE_INVALID, Names{"pkcs11:/gosttoken/b"}, {}},
+      {CKR_DEVICE_ERROR, std::nullopt, {{81, 133, 12}, {81, 143, 12}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    token->reset();
+    store_pair("a");
+    store_pair("b");
+    token->fail_call(1, c.result, "C_GetAttributeValue");
+    EXPECT_EQ(listing(root, WalkFlag{0x21}), c.names);
+    EXPECT_TRUE(token->stop_failing());
+    EXPECT_EQ(ERR_get_last_token_error(), c.names ? 0 : c.result);
+    EXPECT_EQ(take_errors(), c.errors);
+  }
+}
+
 TEST_F(TokenFiles, ListingSharesItsUserDataOnlyWhenAskedAndCanBeStopped) {
   store_pair("a");
   store_pair("b");
