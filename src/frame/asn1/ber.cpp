@@ -134,7 +134,10 @@ void BerWriter::write_length(size_t length) {
 }
 
 int emit(ByteView der, uint8_t** out) {
-  if (out != nullptr) *out = std::ranges::copy(der, *out).out;
+  if (out == nullptr) return static_cast<int>(der.size());
+  // libcrypto's engine would allocate for a null `*out`; these writers take the caller's room alone.
+  if (*out == nullptr) return 0;
+  *out = std::ranges::copy(der, *out).out;
   return static_cast<int>(der.size());
 }
 

@@ -90,7 +90,7 @@ class BerWriter {
 };
 
 /// The end of every `i2d_`: returns the size of `der` and, unless `out` is null, writes it at `*out` and
-/// moves that past it.
+/// moves that past it. A null `*out` gives 0 and stays null: no room is allocated.
 int emit(ByteView der, uint8_t** out);
 
 }  // namespace tarnwell

@@ -54,5 +54,19 @@ TEST(Ber, WritesTheShortestHeaders) {
   }
 }
 
+// libcrypto's i2d convention allocates for a null *out; ours refuses it rather than write through null.
+TEST(Ber, EmitsIntoTheCallersRoomOnly) {
+  const Bytes der = from_hex("020101");
+  EXPECT_EQ(emit(der, nullptr), 3);
+  uint8_t* none = nullptr;
+  EXPECT_EQ(emit(der, &none), 0);
+  EXPECT_EQ(none, nullptr);
+  Bytes room(4);
+  uint8_t* cursor = room.data();
+  EXPECT_EQ(emit(der, &cursor), 3);
+  EXPECT_EQ(cursor, room.data() + 3);
+  EXPECT_EQ(to_hex(room), "02010100");
+}
+
 }  // namespace
 }  // namespace tarnwell
