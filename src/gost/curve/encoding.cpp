@@ -139,7 +139,8 @@ BUFFER* CP_ECPOINT_point2bin(ECPOINT* point) {
 }
 
 int ECGOST_bn2bin(const BIGNUM* number, uint8_t* out, int size) {
-  if (number == nullptr || out == nullptr) return 0;
+  // libcrypto would write a negative number's magnitude.
+  if (number == nullptr || out == nullptr || ::BN_is_negative(number)) return 0;
   return ::BN_bn2binpad(number, out, size) < 0 ? 0 : size;
 }
 

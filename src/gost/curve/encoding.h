@@ -32,7 +32,7 @@ BUFFER* ECPOINT_point2bin(const ECPOINT* point, PointForm form);
 BUFFER* CP_ECPOINT_point2bin(const ECPOINT* point);
 
 /// Writes the number BIG-endian in exactly `size` bytes and returns `size`; 0, with nothing written, when it
-/// does not fit.
+/// does not fit or is negative.
 int ECGOST_bn2bin(const BIGNUM* number, uint8_t* out, int size);
 
 }  // namespace tarnwell

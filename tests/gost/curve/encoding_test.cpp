@@ -118,6 +118,12 @@ TEST(PointEncoding, ANumberIsPaddedOrNotWrittenAtAll) {
   EXPECT_EQ(to_hex(out), "eeeeee");
   EXPECT_EQ(ECGOST_bn2bin(number("0102").get(), out.data(), 3), 3);
   EXPECT_EQ(to_hex(out), "000102");
+
+  // A negative number has no unsigned form, and its magnitude must not pass for it.
+  const Owned<BIGNUM> negative = number("05");
+  ::BN_set_negative(negative.get(), 1);
+  EXPECT_EQ(ECGOST_bn2bin(negative.get(), out.data(), 3), 0);
+  EXPECT_EQ(to_hex(out), "000102");
 }
 
 }  // namespace
