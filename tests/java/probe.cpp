@@ -6,11 +6,14 @@
 #include <array>
 #include <filesystem>
 
+#include "frame/error/failure.h"
 #include "frame/error/state.h"
 #include "frame/start/start.h"
+#include "jni/token/brisel_cache.h"
 #include "jni/token/brisel_callbacks.h"
 #include "jni/token/brisel_err.h"
 #include "jni/values.h"
+#include "keystore/token/cryptoki.h"
 #include "support/card/loaded_card.h"
 
 namespace tarnwell {
@@ -19,6 +22,7 @@ extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM*, void*) {
   CADB_init();
+  PKEY_CACHE_init();
   ERR_load_BRISEL_strings();
   return JNI_VERSION_1_6;
 }
@@ -39,6 +43,29 @@ JNIEXPORT void Java_ru_korvel_Probe_reportTokenError(JNIEnv* env, jclass, jobjec
   ERR_set_last_token_error_soft(value, TokenErrorSource::pkcs11);
   set_pkcs11_error(caller, ERR_get_last_token_error());
   print_errors();
+}
+
+JNIEXPORT jboolean Java_ru_korvel_Probe_keptErrorsOfCache(JNIEnv* env, jclass, jstring operation,
+                                                          jstring path) {
+  const std::string name = text_from_java(env, operation).value();
+  const std::optional<std::string> key_path = text_from_java(env, path);
+  const char* key_name = key_path ? key_path->c_str() : nullptr;
+  const Owned<PKEY_CTX> key{PKEY_CTX_new()};
+
+  Failure{Lib::brisel, BriselFunction::nativeSign}(Reason::internal_error);
+  ERR_set_last_token_error(CKR_DEVICE_ERROR, TokenErrorSource::pkcs11);
+  if (name == "put") {
+    PKEY_CACHE_put_pkey(key_name, key.get(), PKEY_CACHE_epoch());
+  } else if (name == "put nothing") {
+    PKEY_CACHE_put_pkey(key_name, nullptr, PKEY_CACHE_epoch());
+  } else if (name == "get") {
+    const Owned<PKEY_CTX> found{PKEY_CACHE_get_pkey(key_name)};
+  } else if (name == "remove") {
+    PKEY_CACHE_remove_pkey(key_name);
+  }
+  const bool kept = ERR_get_last_token_error() == CKR_DEVICE_ERROR && ERR_peek_errors().size() == 1;
+  ERR_remove_state();
+  return kept;
 }
 
 JNIEXPORT void Java_ru_korvel_Probe_createFile(JNIEnv* env, jclass, jbyteArray path) {

@@ -21,6 +21,14 @@ struct PKEY_CACHE {
 
 constinit PKEY_CACHE* cache = nullptr;
 
+bool store(const char* path, PKEY_CTX* key, KeyEpoch opened_in) {
+  Shared<PKEY_CTX> reference = share(key);
+  const GlobalLock lock{Lock::evp_pkey};
+  if (opened_in != cache->epoch) return false;
+  cache->entries[path].swap(reference);
+  return true;
+}
+
 }  // namespace
 
 int PKEY_CACHE_init() {
@@ -33,10 +41,15 @@ int PKEY_CACHE_init() {
 void PKEY_CACHE_close() noexcept { delete std::exchange(cache, nullptr); }
 
 PKEY_CTX* PKEY_CACHE_get_pkey(const char* path) {
-  if (cache == nullptr || path == nullptr) return nullptr;
-  const GlobalLock lock{Lock::evp_pkey};
-  const auto entry = cache->entries.find(std::string_view{path});
-  return entry == cache->entries.end() ? nullptr : add_reference(entry->second.get());
+  if (cache == nullptr) return nullptr;
+  PKEY_CTX* key = nullptr;
+  if (path != nullptr) {
+    const GlobalLock lock{Lock::evp_pkey};
+    const auto entry = cache->entries.find(std::string_view{path});
+    if (entry != cache->entries.end()) key = add_reference(entry->second.get());
+  }
+  ERR_remove_state();
+  return key;
 }
 
 KeyEpoch PKEY_CACHE_epoch() {
@@ -45,16 +58,17 @@ KeyEpoch PKEY_CACHE_epoch() {
 }
 
 int PKEY_CACHE_put_pkey(const char* path, PKEY_CTX* key, KeyEpoch opened_in) {
-  if (cache == nullptr || path == nullptr || key == nullptr) return 0;
-  Shared<PKEY_CTX> reference = share(key);
-  const GlobalLock lock{Lock::evp_pkey};
-  if (opened_in != cache->epoch) return 0;
-  cache->entries[path].swap(reference);
-  return 1;
+  const bool stored = cache != nullptr && path != nullptr && key != nullptr && store(path, key, opened_in);
+  // The key that this one replaced may have closed its session, and left what the token said.
+  ERR_remove_state();
+  return stored;
 }
 
 int PKEY_CACHE_remove_pkey(const char* path) {
-  if (cache == nullptr || path == nullptr) return 0;
+  if (cache == nullptr || path == nullptr) {
+    ERR_remove_state();
+    return 0;
+  }
   Entries::node_type removed;
   const GlobalLock lock{Lock::evp_pkey};
   if (const auto entry = cache->entries.find(std::string_view{path}); entry != cache->entries.end()) {

@@ -1,6 +1,9 @@
 // The keys that have signed, kept open under the paths that Java gave: opening one is slow, and may ask for
 // a PIN. Entries never expire. Without a cache, or for a null path, each operation does nothing and gives 0
 // or null; none pushes an entry.
+//
+// Lookups and insertions empty the calling thread's error state, and so do removals that fail. A removal
+// that succeeds leaves it: after a failed signature the caller still reads the token's answer.
 #pragma once
 
 #include <cstdint>

@@ -22,14 +22,15 @@ class WrapperCall : public CallbackRecord {
   /// What `token_passwd_cb` expects.
   void* user_data() { return static_cast<CallbackRecord*>(this); }
 
-  /// `operation` takes the path, and gives a `bool`, an `Owned<BUFFER>` or optional `Names`. It fails through
-  /// `fail`.
+  /// `operation` takes the path, which is not empty, and gives a `bool`, an `Owned<BUFFER>` or optional
+  /// `Names`. It fails through `fail`.
   template <class Result>
   Result run(jstring path, auto operation) noexcept {
     ERR_remove_state();
     const auto result = guarded(fail, std::optional<Result>{}, [&]() -> std::optional<Result> {
       const auto name = text_from_java(env(), path);
-      if (!name) return refuse<Result>(Reason::internal_error);
+      // An empty path would name the working directory, whose key store a slip could then replace or erase.
+      if (!name || name->empty()) return refuse<Result>(Reason::internal_error);
       const auto outcome = operation(name->c_str());
       if (!outcome) return std::nullopt;
       return has_exception() ? refuse<Result>(Reason::internal_error) : to_java(outcome);

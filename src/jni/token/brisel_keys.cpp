@@ -173,9 +173,10 @@ Owned<BUFFER> sign(WrapperCall& call, const char* path, const BUFFER& hash) {
   if (const Owned<PKEY_CTX> cached{PKEY_CACHE_get_pkey(path)}) {
     if (!fits(*cached, hash)) return call.fail(Reason::internal_error);
     if (Owned<BUFFER> signature = sign_with(*cached, call, hash)) return signature;
-    PKEY_CACHE_remove_pkey(path);
     // What a token has refused is not tried again: that could spend another of its PIN tries.
-    if (ERR_get_last_token_error() != 0) return call.fail(Reason::internal_error);
+    const bool refused_by_token = ERR_get_last_token_error() != 0;
+    PKEY_CACHE_remove_pkey(path);
+    if (refused_by_token) return call.fail(Reason::internal_error);
     ERR_remove_state();
   }
   return open_and_sign(call, path, hash);

@@ -48,6 +48,10 @@ public class TokenFileOutputStream extends OutputStream {
 
   @Override
   public synchronized void write(byte[] bytes, int offset, int length) throws IOException {
+    // Checked first: the room for a length beyond the array would be taken before the copy refused it.
+    if (offset < 0 || length < 0 || length > bytes.length - offset) {
+      throw new IndexOutOfBoundsException("piece " + offset + "+" + length + " of " + bytes.length);
+    }
     makeRoom(length);
     System.arraycopy(bytes, offset, content, count, length);
     count += length;

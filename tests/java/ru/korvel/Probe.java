@@ -23,6 +23,12 @@ public final class Probe {
   /** Ends as a native method does after the token has answered with the value. */
   static native void reportTokenError(Object caller, int value);
 
+  /**
+   * Leaves an entry and a token error on the thread, makes one call of the key cache ("get", "put", "put
+   * nothing" or "remove") with the path, and tells whether both are still there.
+   */
+  static native boolean keptErrorsOfCache(String operation, String path);
+
   /** Makes an empty file whose path need not be text. */
   public static native void createFile(byte[] path);
 

@@ -41,9 +41,10 @@ package ru.korvel.crypto.pkcs11;
  *
  * <h2>Failures and threads</h2>
  *
- * <p>A method that fails, be it for a null argument, calls {@link #setError}, writes the reasons to standard
- * error and returns null or false. It throws only what {@link #callback} or {@code setError} have thrown.
- * Both run on the thread that called the method. Any number of threads may call at once.
+ * <p>A method that fails, be it for a null argument or an empty path, calls {@link #setError}, writes the
+ * reasons to standard error and returns null or false. It throws only what {@link #callback} or
+ * {@code setError} have thrown. Both run on the thread that called the method. Any number of threads may call
+ * at once.
  */
 public class PKCS11Wrapper {
   static {

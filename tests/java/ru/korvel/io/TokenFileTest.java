@@ -107,6 +107,20 @@ class TokenFileTest {
   }
 
   @Test
+  void pieceOutsideItsArrayIsRefusedBeforeRoomIsMadeForIt() throws IOException {
+    String path = file("file").getPath();
+    int[][] pieces = {{-1, 1}, {0, -1}, {3, 2}, {Integer.MAX_VALUE, 1}, {1, Integer.MAX_VALUE}, {0, 1 << 30}};
+    try (OutputStream stream = new TokenFileOutputStream(path)) {
+      stream.write(CONTENT, 0, 1);
+      for (int[] piece : pieces) {
+        assertThrows(IndexOutOfBoundsException.class, () -> stream.write(CONTENT, piece[0], piece[1]),
+            piece[0] + "+" + piece[1]);
+      }
+    }
+    assertArrayEquals(new byte[] {1}, Files.readAllBytes(Path.of(path)));
+  }
+
+  @Test
   void makesTheNamedDirectoryAndRemovesOnlyAnEmptyOne() throws IOException {
     assertTrue(file("a/b").mkdir());
     assertTrue(Files.isDirectory(directory.resolve("a/b")));

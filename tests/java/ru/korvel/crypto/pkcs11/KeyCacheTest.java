@@ -157,6 +157,26 @@ class KeyCacheTest {
   }
 
   @Test
+  void signatureThatTheTokenRefusesIsNotTriedAgainAndClosesTheKey() throws Exception {
+    Token.importKeyPair("key", cryptoProA);
+    Caller caller = new Caller();
+    byte[] publicKey = caller.nativeGetPublicKey(KEY);
+    assertSigns(caller, KEY, publicKey);
+
+    int searches = Token.calls("C_FindObjectsInit");
+    caller.errors.clear();
+    Token.failCall(1, Token.CKR_DEVICE_ERROR, "C_Sign");
+    assertNull(caller.nativeSign(KEY, hashFor(publicKey)));
+    assertTrue(Token.stopFailing());
+    assertEquals(List.of(Token.CKR_DEVICE_ERROR), caller.errors);
+    assertEquals(searches, Token.calls("C_FindObjectsInit"), "the key was opened anew");
+
+    assertSigns(caller, KEY, publicKey);
+    assertTrue(Token.calls("C_FindObjectsInit") > searches, "the key stayed open");
+    assertEquals(1, caller.asked.size());
+  }
+
+  @Test
   void hashOfAnotherLengthIsRefusedWithoutAPinAndLeavesTheKeyOpen() throws Exception {
     record Key(String path, byte[] publicKey, int... wrongLengths) {}
     Key[] keys = {

@@ -182,8 +182,9 @@ class PKCS11WrapperTest {
     assertEquals(natives, Arrays.stream(rows).map(Row::method).collect(toSet()));
 
     for (Row row : rows) {
-      // Each argument alone is null, and then none, which shows that the others are good.
-      for (int i = 0; i <= row.arguments().length; i++) {
+      // Each argument alone is null, then none, which shows that the others are good, and last the path is
+      // empty: that would name the working directory.
+      for (int i = 0; i <= row.arguments().length + 1; i++) {
         prepare();
         // Renaming and destroying need an earlier login, which needs the module that the first call loads.
         assertTrue(new TokenFile(KEY).exists() && Token.logIn());
@@ -191,14 +192,18 @@ class PKCS11WrapperTest {
         if (i < arguments.length && declared(row.method()).getParameterTypes()[i].isPrimitive()) {
           continue;
         }
+        boolean emptyPath = i > arguments.length;
         if (i < arguments.length) {
           arguments[i] = null;
+        } else if (emptyPath) {
+          arguments[0] = "";
         }
-        String message = row.method() + (i < arguments.length ? " with argument " + i + " null" : "");
+        String message = row.method()
+            + (i < arguments.length ? " with argument " + i + " null" : emptyPath ? " with an empty path" : "");
         Caller caller = new Caller(null, null);
         Outcome outcome = call(caller, row.method(), arguments);
         assertNull(outcome.thrown(), message);
-        if (i >= row.required()) {
+        if (i >= row.required() && !emptyPath) {
           // What works prints nothing and reports nothing.
           assertEquals(List.of(), outcome.lines(), message);
           assertEquals(List.of(), caller.heard, message);

@@ -15,6 +15,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.function.Function;
+import java.util.stream.Stream;
 import org.bouncycastle.util.Arrays;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
@@ -182,6 +183,32 @@ class PseMethodsTest {
       assertEquals(List.of(write.error()), caller.errors, write.name());
       assertArrayEquals(join(parts), caller.nativeReadRawPSE(Token.PATH), write.name());
       assertEquals(parts.length, Token.objects(), write.name());
+    }
+  }
+
+  @Test
+  void checkedWriteOfPartsThatDoNotOpenWritesNothing() throws IOException {
+    record Parts(String name, int part, byte[] replacement) {}
+    Parts[] rows = {
+        new Parts("a KEK one byte short", 2, Arrays.copyOf(parts[2], parts[2].length - 1)),
+        new Parts("a KEK one byte long", 2, Arrays.copyOf(parts[2], parts[2].length + 1)),
+        new Parts("an altered KEK", 2, altered(parts[2])),
+        new Parts("an altered master key", 0, altered(parts[0])),
+        new Parts("empty masks", 1, new byte[0]),
+    };
+    for (Parts row : rows) {
+      byte[][] given = parts.clone();
+      given[row.part()] = row.replacement();
+      Path target = Files.createDirectories(directory.resolve("copy"));
+      PinCaller caller = new PinCaller();
+      List<String> lines = failureOf(
+          writer -> writer.nativeWritePSE(target.toString(), given[0], given[1], given[2], given[3]), caller,
+          row.name());
+      assertEndsWithEntry("nativeWritePSE:internal error", lines, row.name());
+      assertEquals(List.of(NOT_A_TOKEN_ERROR), caller.errors, row.name());
+      try (Stream<Path> written = Files.list(target)) {
+        assertEquals(List.of(), written.toList(), row.name());
+      }
     }
   }
 
