@@ -82,8 +82,8 @@ int TARN_HMACUpdate(TARN_HMAC* hmac, const void* data, int length) {
   const Failure fail = tarn_failure(TarnFunction::TARN_HMACUpdate);
   if (!is_handle(hmac, TypeTag::hmac, fail)) return 0;
   if (data == nullptr || length < 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
+  if (length == 0) return 1;  // As for a cipher or a digest, in any state.
   if (!is_keyed(*hmac)) return fail(Reason::illegal_state).with(LastError::illegal_state);
-  if (length == 0) return 1;
   if (!HMAC_Update(&hmac->context, data, length)) return fail(Reason::internal_error);
   return 1;
 }

@@ -91,7 +91,7 @@ TARN_SECRET_KEY* derive_on_token(const PKEY& own, const PKEY& peer, ByteView ukm
 /// The private value is made clear here, at each use, since an export of the key object may have protected
 /// it again.
 Owned<ECDH> party_of(PKEY_CTX* key, const PKEY& pkey, const Failure& fail) {
-  if (!EVP_PKEY_decrypt_opaque(pkey.key.get(), key->pse.get())) return fail(Reason::internal_error);
+  if (!EVP_PKEY_decrypt_opaque(pkey.key.get(), pse_of(*key).get())) return fail(Reason::internal_error);
   const ECGOST* inner = ecgost_of(pkey);
   if (inner == nullptr || inner->is_opaque()) return fail(Reason::internal_error);
   Owned<ECDH> party{ECGOST_dup_ECDH(inner)};
@@ -147,9 +147,9 @@ TARN_SECRET_KEY* compute(TARN_KEY_AGREE& agree, int id, const uint8_t* ukm, cons
 int _check_alg_params(PKEY_CTX* own, PKEY_CTX* peer) {
   const Failure fail = tarn_failure(TarnFunction::TARN_check_alg_params);
   if (!is_handle(own, TypeTag::pkey_ctx, fail) || !is_handle(peer, TypeTag::pkey_ctx, fail)) return 0;
-  const PKEY* a = PKEY_CTX_get_pkey(own);
-  const PKEY* b = PKEY_CTX_get_pkey(peer);
-  if (a == nullptr || b == nullptr) return fail(Reason::illegal_state).with(LastError::illegal_state);
+  const Shared<PKEY> a = held_by(*own).pkey;
+  const Shared<PKEY> b = held_by(*peer).pkey;
+  if (!a || !b) return fail(Reason::illegal_state).with(LastError::illegal_state);
   if (a->type != b->type) return fail(Reason::invalid_parameter).with(LastError::key_mismatch);
   if (std::ranges::find(agreeing_types, a->type) == agreeing_types.end()) {
     return fail(Reason::unknown_algorithm).with(LastError::unsupported);
@@ -206,7 +206,7 @@ int TARN_KeyAgreeSetPrivateKey(TARN_KEY_AGREE* agree, PKEY_CTX* key) {
   const Shared<PKEY> pkey = key_in_use(key, agreeing_types, KeyPart::private_value, fail);
   if (!pkey) return 0;
   if (agree->peer && !_check_alg_params(key, agree->peer.get())) return fail(Reason::invalid_parameter);
-  if (!EVP_PKEY_decrypt_opaque(pkey->key.get(), key->pse.get())) return fail(Reason::internal_error);
+  if (!EVP_PKEY_decrypt_opaque(pkey->key.get(), pse_of(*key).get())) return fail(Reason::internal_error);
   agree->own = share(key);
   return 1;
 }

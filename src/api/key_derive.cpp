@@ -1,3 +1,5 @@
+// The key derivations of the TARN interface: copy, zero padding, the KEK of X9.42 (RFC 2631), P_hash of TLS
+// (RFC 5246), KDF_TREE (RFC 7836) and the IPsec key material (RFC 2409, RFC 7296), handed out piece by piece.
 #include "api/tarn.h"
 
 #include <algorithm>

@@ -65,18 +65,6 @@ bool is_among(Nid type, std::initializer_list<Nid> types) {
   return std::ranges::find(types, type) != types.end();
 }
 
-/// What the object holds at this moment, with references of the caller's.
-struct Held {
-  Shared<PKEY> pkey;
-  Shared<PSE> pse;
-  bool on_token = false;
-};
-
-Held held_by(PKEY_CTX& key) {
-  const std::scoped_lock lock{key.lock};
-  return {key.pkey, key.pse, is_token_key(&key)};
-}
-
 /// The key that the object holds, of any type: the getters answer for every key (-1 where the mappings know
 /// none). Without a key: null, (`fail`, illegal_state) and last error 91.
 Shared<PKEY> key_held(PKEY_CTX& key, const Failure& fail) {
@@ -270,6 +258,13 @@ int TARN_nid2params(const EVP_PKEY* key) {
 
 bool is_token_key(const PKEY_CTX* key) { return key != nullptr && key->method == PKEY_CTX_pkcs11_method(); }
 
+Held held_by(PKEY_CTX& key) {
+  const std::scoped_lock lock{key.lock};
+  return {key.pkey, key.pse, is_token_key(&key)};
+}
+
+Shared<PSE> pse_of(PKEY_CTX& key) { return held_by(key).pse; }
+
 int PKEY_CTX_is_private_key(PKEY_CTX* key) {
   return holds(key, KeyPart::private_value, TarnFunction::TARN_KeyPairIsPrivateKey);
 }
@@ -381,6 +376,23 @@ int write_encoding(PKEY_CTX& key, int encoding, const Failure& fail) {
   const NewFile file{path, encoded->bytes()};
   if (!replace_together({&file, 1})) return fail(Reason::internal_error).with(LastError::write);
   return 1;
+}
+
+PKEY_CTX* new_key_object(TarnFunction function) {
+  return guarded(tarn_failure(function), static_cast<PKEY_CTX*>(nullptr), [] { return PKEY_CTX_new(); });
+}
+
+int set_key_path(PKEY_CTX* key, const char* path, TarnFunction function) {
+  const Failure fail = tarn_failure(function);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  return guarded(fail, 0, [&] { return PKEY_CTX_set_path(key, path); });
+}
+
+int set_key_encoded(PKEY_CTX* key, const void* bytes, int length, TarnFunction function) {
+  const Failure fail = tarn_failure(function);
+  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
+  if (length < 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
+  return guarded(fail, 0, [&] { return PKEY_CTX_set_buffer(key, bytes, length); });
 }
 
 int free_key_object(PKEY_CTX* key, TarnFunction function) {

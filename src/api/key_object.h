@@ -35,6 +35,17 @@ int TARN_nid2params(const EVP_PKEY* key);
 /// Whether the key object keeps its key on a token (`PKEY_CTX_pkcs11_method`).
 bool is_token_key(const PKEY_CTX* key);
 
+/// What the object holds at this moment, with references of the caller's: another thread may give the
+/// object another key or PSE meanwhile, which drops only the object's own references.
+struct Held {
+  Shared<PKEY> pkey;
+  Shared<PSE> pse;
+  bool on_token = false;
+};
+Held held_by(PKEY_CTX& key);
+/// The PSE attached to the object, with a reference of the caller's.
+Shared<PSE> pse_of(PKEY_CTX& key);
+
 /// 1 when the object holds a key with a private part (a GOST R 34.10-2001 or 2012 key on a token always does)
 /// or a public part; 0 for a null object or no key, and with last error 9 for another key type.
 int PKEY_CTX_is_private_key(PKEY_CTX* key);
@@ -95,8 +106,14 @@ int write_encoding(PKEY_CTX& key, int encoding, const Failure& fail);
 
 // The bodies that the three families share, each under the family's own function code.
 
+/// A new key object, which holds nothing yet.
+PKEY_CTX* new_key_object(TarnFunction function);
 /// Drops one reference; 0 for a wrong handle.
 int free_key_object(PKEY_CTX* key, TarnFunction function);
+/// `PKEY_CTX_set_path` and `PKEY_CTX_set_buffer` after the check of the handle; an encoding is binary, so a
+/// negative length fails with reason 13 and last error 1.
+int set_key_path(PKEY_CTX* key, const char* path, TarnFunction function);
+int set_key_encoded(PKEY_CTX* key, const void* bytes, int length, TarnFunction function);
 /// Attaches the opened PSE of a PSE handle; one that has not been read or generated: 14/91.
 int attach_pse(PKEY_CTX* key, PSE_CTX* pse, TarnFunction function);
 /// `PKEY_CTX_get_encoded`, copied out to the caller (a failed encoding: internal_error).

@@ -6,10 +6,7 @@
 
 namespace tarnwell {
 
-PKEY_CTX* TARN_KeyPairNew() {
-  const Failure fail = tarn_failure(TarnFunction::TARN_KeyPairGenerate);
-  return guarded(fail, static_cast<PKEY_CTX*>(nullptr), [] { return PKEY_CTX_new(); });
-}
+PKEY_CTX* TARN_KeyPairNew() { return new_key_object(TarnFunction::TARN_KeyPairGenerate); }
 
 int TARN_KeyPairFree(PKEY_CTX* key) { return free_key_object(key, TarnFunction::TARN_KeyPairFree); }
 

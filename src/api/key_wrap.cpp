@@ -260,16 +260,18 @@ TARN_SECRET_KEY* TARN_KeyUnwrap(TARN_KEY_WRAP* wrap, const uint8_t* wrapped, int
 int TARN_KeyWrapGetWrappedLength(const TARN_KEY_WRAP* wrap) {
   const Failure fail = tarn_failure(TarnFunction::TARN_KeyWrapGetWrappedLength);
   if (!is_handle(wrap, TypeTag::key_wrap, fail)) return -1;
-  if (wrap->method == nullptr)
+  if (wrap->method == nullptr) {
     return fail(Reason::illegal_state).with(LastError::illegal_state).returning(-1);
+  }
   return wrap->method->wrapped_length;
 }
 
 int TARN_KeyWrapGetIVLength(const TARN_KEY_WRAP* wrap) {
   const Failure fail = tarn_failure(TarnFunction::TARN_KeyWrapGetIVLength);
   if (!is_handle(wrap, TypeTag::key_wrap, fail)) return -1;
-  if (wrap->method == nullptr)
+  if (wrap->method == nullptr) {
     return fail(Reason::illegal_state).with(LastError::illegal_state).returning(-1);
+  }
   return wrap->method->ukm_length;
 }
 

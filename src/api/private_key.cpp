@@ -9,12 +9,6 @@
 namespace tarnwell {
 namespace {
 
-/// The PSE attached to the object, with a reference of the caller's.
-Shared<PSE> pse_of(PKEY_CTX& key) {
-  const std::scoped_lock lock{key.lock};
-  return key.pse;
-}
-
 bool has_path(PKEY_CTX& key) {
   const std::scoped_lock lock{key.lock};
   return key.path != nullptr;
@@ -31,10 +25,7 @@ bool is_ready_to_write(PKEY_CTX& key, const Failure& fail) {
 
 }  // namespace
 
-PKEY_CTX* TARN_PrivateKeyNew() {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeyFree);
-  return guarded(fail, static_cast<PKEY_CTX*>(nullptr), [] { return PKEY_CTX_new(); });
-}
+PKEY_CTX* TARN_PrivateKeyNew() { return new_key_object(TarnFunction::TARN_PrivateKeyFree); }
 
 int TARN_PrivateKeyFree(PKEY_CTX* key) { return free_key_object(key, TarnFunction::TARN_PrivateKeyFree); }
 
@@ -53,17 +44,11 @@ int TARN_PrivateKeySetPasswordCallback(PKEY_CTX* key, TARN_PASSWORD_CALLBACK cal
 }
 
 int TARN_PrivateKeySetPath(PKEY_CTX* key, const char* path) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetPath);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  return guarded(fail, 0, [&] { return PKEY_CTX_set_path(key, path); });
+  return set_key_path(key, path, TarnFunction::TARN_PrivateKeySetPath);
 }
 
 int TARN_PrivateKeySetEncoded(PKEY_CTX* key, const void* bytes, int length) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PrivateKeySetEncoded);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  // Encodings are binary: a length must be given.
-  if (length < 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
-  return guarded(fail, 0, [&] { return PKEY_CTX_set_buffer(key, bytes, length); });
+  return set_key_encoded(key, bytes, length, TarnFunction::TARN_PrivateKeySetEncoded);
 }
 
 int TARN_PrivateKeySetPassword(PKEY_CTX* key, const void* password, int length) {

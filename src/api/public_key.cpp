@@ -62,25 +62,16 @@ Owned<PKEY> decoded_key(const BUFFER& der, const Failure& fail) {
 
 }  // namespace
 
-PKEY_CTX* TARN_PublicKeyNew() {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PublicKeyFree);
-  return guarded(fail, static_cast<PKEY_CTX*>(nullptr), [] { return PKEY_CTX_new(); });
-}
+PKEY_CTX* TARN_PublicKeyNew() { return new_key_object(TarnFunction::TARN_PublicKeyFree); }
 
 int TARN_PublicKeyFree(PKEY_CTX* key) { return free_key_object(key, TarnFunction::TARN_PublicKeyFree); }
 
 int TARN_PublicKeySetPath(PKEY_CTX* key, const char* path) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PublicKeySetPath);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  return guarded(fail, 0, [&] { return PKEY_CTX_set_path(key, path); });
+  return set_key_path(key, path, TarnFunction::TARN_PublicKeySetPath);
 }
 
 int TARN_PublicKeySetEncoded(PKEY_CTX* key, const void* bytes, int length) {
-  const Failure fail = tarn_failure(TarnFunction::TARN_PublicKeySetEncoded);
-  if (!is_handle(key, TypeTag::pkey_ctx, fail)) return 0;
-  // Encodings are binary: a length must be given.
-  if (length < 0) return fail(Reason::invalid_parameter).with(LastError::bad_argument);
-  return guarded(fail, 0, [&] { return PKEY_CTX_set_buffer(key, bytes, length); });
+  return set_key_encoded(key, bytes, length, TarnFunction::TARN_PublicKeySetEncoded);
 }
 
 int TARN_PublicKeyReadCertificate(PKEY_CTX* key) {

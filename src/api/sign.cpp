@@ -56,7 +56,7 @@ int sign_hash(PKEY_CTX* key, const PKEY& pkey, ByteView hash, uint8_t* signature
   if (is_token_key(key)) return sign_on_token(pkey, hash, signature, length, fail);
 
   EVP_PKEY* record = pkey.key.get();
-  if (!EVP_PKEY_decrypt_opaque(record, key->pse.get())) return fail(Reason::internal_error);
+  if (!EVP_PKEY_decrypt_opaque(record, pse_of(*key).get())) return fail(Reason::internal_error);
   ECGOST* inner = key_in<ECGOST>(record);
   if (inner == nullptr || inner->is_opaque() || CP_ECGOST_size(inner) != 2 * std::ssize(hash)) {
     return fail(Reason::internal_error);
@@ -121,17 +121,17 @@ TARN_SIGN_CTX* new_object(PKEY_CTX* key, KeyPart part, const Failure& inner, con
   if (!is_handle(key, TypeTag::pkey_ctx, fail)) return nullptr;
   return guarded(fail, static_cast<TARN_SIGN_CTX*>(nullptr), [&]() -> TARN_SIGN_CTX* {
     std::unique_ptr<TARN_SIGN_CTX> ctx{new TARN_SIGN_CTX};
-    const PKEY* held = PKEY_CTX_get_pkey(key);
-    if (held == nullptr) return fail_inside(inner, fail, Reason::illegal_state);
-    const bool is_on_token = part == KeyPart::private_value && is_token_key(key);
-    if (!is_on_token && std::ranges::find(elliptic_key_types, held->type) == elliptic_key_types.end()) {
+    const Held held = held_by(*key);
+    if (!held.pkey) return fail_inside(inner, fail, Reason::illegal_state);
+    const bool is_on_token = part == KeyPart::private_value && held.on_token;
+    if (!is_on_token && std::ranges::find(elliptic_key_types, held.pkey->type) == elliptic_key_types.end()) {
       return fail_inside(inner, fail, Reason::illegal_state);
     }
-    ctx->method = method_of(held->type);
+    ctx->method = method_of(held.pkey->type);
     if (ctx->method == nullptr) return fail_inside(inner, fail, Reason::unknown_algorithm);
     const Shared<PKEY> pkey = key_in_use(key, {ctx->method->key_type}, part, inner);
     if (!pkey) return fail(Reason::internal_error);
-    if (part == KeyPart::private_value && !EVP_PKEY_decrypt_opaque(pkey->key.get(), key->pse.get())) {
+    if (part == KeyPart::private_value && !EVP_PKEY_decrypt_opaque(pkey->key.get(), held.pse.get())) {
       return fail_inside(inner, fail, Reason::internal_error);
     }
     ctx->digest_algorithm = ctx->method->digests.front();

@@ -184,6 +184,7 @@ TEST(Hmac, AnUnkeyedObjectTakesNothing) {
     EXPECT_FALSE(update(hmac.get()));
     EXPECT_EQ(last_error(), TARN_ERROR_ILLEGAL_STATE);
     EXPECT_EQ(take_errors(), (Errors{{89, 242, 14}}));
+    EXPECT_TRUE(TARN_HMACUpdate(hmac.get(), "a", 0)) << "no bytes is no work, in any state";
     EXPECT_FALSE(final(hmac.get()));
     EXPECT_EQ(last_error(), TARN_ERROR_ILLEGAL_STATE);
     EXPECT_EQ(take_errors(), (Errors{{89, 243, 14}}));
