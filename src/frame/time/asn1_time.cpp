@@ -10,7 +10,8 @@
 namespace tarnwell {
 namespace {
 
-/// The first year that two digits cannot name.
+/// RFC 5280, 4.1.2.5: the first year that two digits name, and the first after those.
+constexpr int utc_time_start = 1950;
 constexpr int utc_time_end = 2050;
 
 /// Reads a time text from the left. A field that is absent or out of range spoils the whole.
@@ -96,6 +97,7 @@ std::optional<tm> read_time(TimeText text, bool generalized) {
 char* write_time(const tm* time, bool generalized, char* text) {
   if (time == nullptr) return nullptr;
   const long long year = tm_first_year + static_cast<long long>(time->tm_year);
+  if (year < 0) return nullptr;
   const int length = std::snprintf(text, time_text_size, "%0*lld%02d%02d%02d%02d%02dZ", generalized ? 4 : 2,
                                    generalized ? year : year % 100, time->tm_mon + 1, time->tm_mday,
                                    time->tm_hour, time->tm_min, time->tm_sec);
@@ -103,6 +105,11 @@ char* write_time(const tm* time, bool generalized, char* text) {
 }
 
 }  // namespace
+
+bool is_utc_time_year(const tm& time) {
+  const long long year = tm_first_year + static_cast<long long>(time.tm_year);
+  return year >= utc_time_start && year < utc_time_end;
+}
 
 tm* ASN1_TIME_to_tm(const ASN1_TIME* time, tm* record) {
   thread_local tm own_record;
@@ -129,7 +136,7 @@ char* tm2genstr(const tm* time, char* text) {
 
 char* tm2str(const tm* time, char* text) {
   thread_local char own_text[time_text_size];
-  const bool generalized = time != nullptr && time->tm_year >= utc_time_end - tm_first_year;
+  const bool generalized = time != nullptr && !is_utc_time_year(*time);
   return write_time(time, generalized, text != nullptr ? text : own_text);
 }
 

@@ -63,8 +63,8 @@ int CRMF_set_id(CRMF* record, int64_t id);
 int CRMF_set_subject(CRMF* record, const X509_NAME* name);
 int CRMF_set_issuer(CRMF* record, const X509_NAME* name);
 /// A new validity from `not_before`, or the present when it is null, to `not_after`, or when that is null
-/// `days` after the start. Each is a UTCTime before 2050 and a GeneralizedTime from then on (RFC 5280,
-/// 4.1.2.5); a time that neither can hold gives reason 13.
+/// `days` after the start. Each is a UTCTime from 1950 to 2049 and a GeneralizedTime for other years
+/// (RFC 5280, 4.1.2.5); a time that neither can hold gives reason 13.
 int CRMF_set_validity(CRMF* record, const tm* not_before, const tm* not_after, int days);
 /// The bytes read as an unsigned big-endian number: leading zero bytes vanish and it is never negative.
 int CRMF_set_serial(CRMF* record, const BUFFER* serial);

@@ -19,8 +19,8 @@ namespace tarnwell {
 /// The subject is a copy of `subject`, which must have an entry. `issuer` names the issuer, whose private key
 /// `issuer_key` must hold; without it the certificate issues itself, under its own subject. Its validity runs
 /// from `start` (null: now) to `end`, or to `days` after the start where `end` is null or earlier than the
-/// start; each time is a UTCTime before 2050 and a GeneralizedTime from then on. The serial number is the
-/// big-endian magnitude `serial`.
+/// start; each time is a UTCTime from 1950 to 2049 and a GeneralizedTime for other years. The serial number
+/// is the big-endian magnitude `serial`.
 ///
 /// The certificate is of version 1 without extensions and of version 3 with them: `extensions` are issued
 /// (pki/extensions/list.h) with the issuer's certificate, or the new one, as the issuer. The subject key is

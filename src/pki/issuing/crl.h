@@ -13,7 +13,7 @@ namespace tarnwell {
 ///
 /// thisUpdate is `this_update` or, when that is null, now. nextUpdate is `next_update` when that lies after
 /// thisUpdate; otherwise thisUpdate advanced by the whole of `days`, `hours` and `minutes`, or none when all
-/// three are 0. Every time is a UTCTime before 2050 and a GeneralizedTime from then on.
+/// three are 0. Every time is a UTCTime from 1950 to 2049 and a GeneralizedTime for other years.
 ///
 /// Each of `revoked` is listed with its serial, its date and its extensions to add; they are written in
 /// ascending order of serial. Extensions, of an entry or of the CRL (`extensions`), are issued with the

@@ -1,25 +1,18 @@
 #include "pki/issuing/fields.h"
 
 #include "frame/time/asn1_time.h"
-#include "frame/time/calendar.h"
 #include "gost/evp/names.h"
 #include "gost/key/sign.h"
 #include "ossl/number.h"
 
 namespace tarnwell {
-namespace {
-
-/// RFC 5280, 4.1.2.5: the first year that a UTCTime cannot hold.
-constexpr int utc_time_end = 2050;
-
-}  // namespace
 
 Owned<ASN1_TIME> issued_time(const tm& time) {
   char text[time_text_size];
   if (tm2str(&time, text) == nullptr) return nullptr;
   const LibcryptoErrorScope scope;
   // As tm2str chooses its text.
-  const bool generalized = time.tm_year >= utc_time_end - tm_first_year;
+  const bool generalized = !is_utc_time_year(time);
   Owned<ASN1_TIME> issued{allocated(generalized ? ::ASN1_GENERALIZEDTIME_new() : ::ASN1_UTCTIME_new())};
   const int set = generalized ? ::ASN1_GENERALIZEDTIME_set_string(issued.get(), text)
                               : ::ASN1_UTCTIME_set_string(issued.get(), text);

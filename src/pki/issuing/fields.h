@@ -11,8 +11,8 @@
 
 namespace tarnwell {
 
-/// RFC 5280, 4.1.2.5 and 5.1.2.4: a UTCTime before 2050 and a GeneralizedTime from then on, from the text of
-/// `tm2str`. Null for a time that neither type can hold.
+/// RFC 5280, 4.1.2.5 and 5.1.2.4: a UTCTime from 1950 to 2049 and a GeneralizedTime for other years, from the
+/// text of `tm2str`. Null for a time that neither type can hold.
 Owned<ASN1_TIME> issued_time(const tm& time);
 
 /// A positive INTEGER of the big-endian magnitude; leading zero bytes are dropped.

@@ -66,6 +66,9 @@ TEST(DiskMirror, KeepsAnItemInAReadOnlyFileNamedByItsHash) {
   EXPECT_EQ(content_of(directory / "item-00000abc"), "text");
   EXPECT_EQ(std::filesystem::status(directory / "item-00000abc").permissions(),
             std::filesystem::perms::owner_read);
+
+  EXPECT_EQ(flh_insert(&mirror, nullptr, 0xDEF), 0);
+  EXPECT_FALSE(std::filesystem::exists(directory / "item-00000def"));
 }
 
 }  // namespace

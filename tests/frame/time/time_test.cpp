@@ -83,12 +83,22 @@ TEST(Time, MovesByAnyAmountInEveryBuild) {
   EXPECT_EQ(shown(tm_adjust(&far, -INT_MAX, -INT_MAX, -INT_MAX)), "19700101000000Z");
 }
 
-TEST(Time, IsWrittenWithTwoYearDigitsUntil2050) {
+TEST(Time, IsWrittenWithTwoYearDigitsFrom1950Until2050) {
   char text[time_text_size];
   EXPECT_STREQ(tm2str(parse(generalized, "20491231235959Z"), text), "491231235959Z");
   EXPECT_STREQ(tm2str(parse(generalized, "20500101000000Z"), text), "20500101000000Z");
+  EXPECT_STREQ(tm2str(parse(generalized, "19500101000000Z"), text), "500101000000Z");
+  // RFC 5280, 4.1.2.5: "49" would be 2049.
+  EXPECT_STREQ(tm2str(parse(generalized, "19491231235959Z"), text), "19491231235959Z");
+  EXPECT_STREQ(tm2str(parse(generalized, "00010101000000Z"), text), "00010101000000Z");
   EXPECT_STREQ(tm2str(parse(generalized, "20010203040506Z"), nullptr), "010203040506Z");
   EXPECT_STREQ(tm2genstr(parse(utc, "010203040506Z"), nullptr), "20010203040506Z");
+
+  tm before_year_0 = *parse(generalized, "00000101000000Z");
+  EXPECT_STREQ(tm2genstr(&before_year_0, text), "00000101000000Z");
+  before_year_0.tm_year -= 1;
+  EXPECT_EQ(tm2genstr(&before_year_0, text), nullptr);
+  EXPECT_EQ(tm2str(&before_year_0, text), nullptr);
 }
 
 TEST(Time, ComparesFromTheYearDown) {

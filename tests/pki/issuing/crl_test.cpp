@@ -89,11 +89,13 @@ TEST_F(CrlIssuing, ComputesNextUpdateFromTheWholePeriod) {
   EXPECT_EQ(take_errors(), Errors{});
 }
 
-TEST_F(CrlIssuing, WritesUtcTimeBefore2050AndGeneralizedTimeFromThen) {
+TEST_F(CrlIssuing, WritesUtcTimeFrom1950To2049AndGeneralizedTimeOtherwise) {
   const tm last_utc = at(2049, 12, 31, 23, 59);
   const tm first_generalized = at(2050, 1, 1, 0, 0);
+  const tm last_before_utc = at(1949, 12, 31, 23, 59);
   for (const auto& [this_update, this_tag, next_tag] :
-       {std::tuple{&last_utc, "17", "18"}, std::tuple{&first_generalized, "18", "18"}}) {
+       {std::tuple{&last_utc, "17", "18"}, std::tuple{&first_generalized, "18", "18"},
+        std::tuple{&last_before_utc, "18", "17"}}) {
     const Owned<Stack<REVOKED>> revoked{REVOKED_list_new()};
     ASSERT_EQ(REVOKED_list_add(revoked.get(), "\x01", 1, this_update, nullptr), 1);
     const Owned<CRL> crl{CRL_make(revoked.get(), issuer.get(), key.key.get(), Nid::undef, this_update,
