@@ -113,8 +113,8 @@ class TokenFileTest {
     try (OutputStream stream = new TokenFileOutputStream(path)) {
       stream.write(CONTENT, 0, 1);
       for (int[] piece : pieces) {
-        assertThrows(IndexOutOfBoundsException.class, () -> stream.write(CONTENT, piece[0], piece[1]),
-            piece[0] + "+" + piece[1]);
+        assertThrows(IndexOutOfBoundsException.class,
+            () -> stream.write(CONTENT, piece[0], piece[1]), piece[0] + "+" + piece[1]);
       }
     }
     assertArrayEquals(new byte[] {1}, Files.readAllBytes(Path.of(path)));

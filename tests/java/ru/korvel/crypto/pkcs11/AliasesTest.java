@@ -39,10 +39,8 @@ class AliasesTest {
   @Test
   void privateKeysAreListedByIdsThatNameThemAgainAfterALogin() throws IOException {
     List<Token.Answer> answers = Token.answers();
-    Map<String, byte[]> publicKeys = Map.of(
-        "key", answers.get(0).bytes("public_key_info"),
-        "2", answers.get(1).bytes("public_key_info"),
-        "keys/ключ", answers.get(2).bytes("public_key_info"));
+    Map<String, byte[]> publicKeys = Map.of("key", answers.get(0).bytes("public_key_info"), "2",
+        answers.get(1).bytes("public_key_info"), "keys/ключ", answers.get(2).bytes("public_key_info"));
     Token.importKeyPair("key", answers.get(0));
     Token.importKeyPair("2", answers.get(1));
     // The token's listing writes every separator as a slash, which a path takes for a backslash.
@@ -68,18 +66,21 @@ class AliasesTest {
     for (String method : methods) {
       boolean keys = method.equals("nativePrivateKeyAliases");
       caller.errors.clear();
-      List<String> lines = standardErrorOf(() -> assertNull(keys
-          ? caller.nativePrivateKeyAliases(directory.toString())
-          : caller.nativeCertificateAliases(directory.toString())));
+      List<String> lines =
+          standardErrorOf(()
+                              -> assertNull(keys ? caller.nativePrivateKeyAliases(directory.toString())
+                                                 : caller.nativeCertificateAliases(directory.toString())));
       String entry = "\\d+:error:55.{6}:lib\\(85\\):%s:internal error:.*brisel.*";
-      assertLinesMatch(List.of(String.format(entry, "tokenFileList"), String.format(entry, method)), lines,
-          method);
+      assertLinesMatch(
+          List.of(String.format(entry, "tokenFileList"), String.format(entry, method)), lines, method);
       assertEquals(List.of(5), caller.errors, method);
 
       String missing = directory + "/missing";
-      assertEquals(List.of(), standardErrorOf(() -> assertNull(keys
-          ? caller.nativePrivateKeyAliases(missing)
-          : caller.nativeCertificateAliases(missing))), method);
+      assertEquals(List.of(),
+          standardErrorOf(()
+                              -> assertNull(keys ? caller.nativePrivateKeyAliases(missing)
+                                                 : caller.nativeCertificateAliases(missing))),
+          method);
     }
   }
 }

@@ -199,7 +199,9 @@ class PKCS11WrapperTest {
           arguments[0] = "";
         }
         String message = row.method()
-            + (i < arguments.length ? " with argument " + i + " null" : emptyPath ? " with an empty path" : "");
+            + (i < arguments.length ? " with argument " + i + " null"
+                    : emptyPath     ? " with an empty path"
+                                    : "");
         Caller caller = new Caller(null, null);
         Outcome outcome = call(caller, row.method(), arguments);
         assertNull(outcome.thrown(), message);

@@ -201,9 +201,9 @@ class PseMethodsTest {
       given[row.part()] = row.replacement();
       Path target = Files.createDirectories(directory.resolve("copy"));
       PinCaller caller = new PinCaller();
-      List<String> lines = failureOf(
-          writer -> writer.nativeWritePSE(target.toString(), given[0], given[1], given[2], given[3]), caller,
-          row.name());
+      List<String> lines = failureOf(writer
+          -> writer.nativeWritePSE(target.toString(), given[0], given[1], given[2], given[3]),
+          caller, row.name());
       assertEndsWithEntry("nativeWritePSE:internal error", lines, row.name());
       assertEquals(List.of(NOT_A_TOKEN_ERROR), caller.errors, row.name());
       try (Stream<Path> written = Files.list(target)) {
