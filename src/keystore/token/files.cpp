@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "frame/error/codes/pkcs11.h"
 #include "frame/error/mark.h"
@@ -175,13 +176,22 @@ bool set_id(PKCS11_OBJECT& token, CK_OBJECT_HANDLE handle, std::string_view id) 
 
 bool move_entry(PKCS11_OBJECT& token, const Entry& entry, const char* old_id, const char* new_id) {
   const auto handles = find_entry(token, entry, old_id);
-  const auto present_id = handles ? read_attribute(token, CKA_ID) : nullptr;
-  if (!present_id || !entry.destroy(&token, new_id, *handles)) return false;
+  if (!handles) return false;
+  // The bytes as stored, not as presented: a binary id must come back as it was, not as its hex text.
+  std::vector<Owned<BUFFER>> stored_ids;
+  for (const CK_OBJECT_HANDLE handle : *handles) {
+    token.current = handle;
+    if (!stored_ids.emplace_back(read_stored_id(token))) return false;
+  }
+  if (!entry.destroy(&token, new_id, *handles)) return false;
 
   for (size_t done = 0; done < handles->size(); ++done) {
     if (set_id(token, (*handles)[done], new_id)) continue;
     // Keys under two ids would be a pair under neither.
-    while (done > 0) set_id(token, (*handles)[--done], present_id->text());
+    while (done > 0) {
+      --done;
+      set_id(token, (*handles)[done], stored_ids[done]->text());
+    }
     return false;
   }
   return true;

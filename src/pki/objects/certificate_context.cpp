@@ -79,11 +79,12 @@ int certificate_write(CERT_CTX* ctx, Format format) {
   return 1;
 }
 
-constexpr CERT_CTX_METHOD default_method{"CERT_CTX default method", certificate_read, certificate_write};
+constexpr CERT_CTX_METHOD cert_ctx_default_meth{"CERT_CTX default method", certificate_read,
+                                                certificate_write};
 
 }  // namespace
 
-const CERT_CTX_METHOD* CERT_CTX_get_default_method() { return &default_method; }
+const CERT_CTX_METHOD* CERT_CTX_get_default_method() { return &cert_ctx_default_meth; }
 
 CERT_CTX* CERT_CTX_new() { return new CERT_CTX; }
 

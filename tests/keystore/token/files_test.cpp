@@ -240,6 +240,16 @@ TEST_F(TokenFiles, NoFailingCallIsTakenForAnEmptyTokenOrSplitsAPair) {
   });
 }
 
+TEST_F(TokenFiles, ARenameRefusedHalfwayGivesBackTheStoredIdsOfABinaryPair) {
+  const std::string binary{"\x01\xfe", 2};  // Presented as "01fe".
+  store_pair(binary);
+  token->fail_call(2, CKR_DEVICE_ERROR, "C_SetAttributeValue");
+  EXPECT_EQ(rename("01fe", "c"), 0);
+  EXPECT_TRUE(token->stop_failing());
+  EXPECT_EQ(take_errors().back(), (std::array{81, 144, 12}));
+  EXPECT_EQ(token->objects({{CKA_ID, text_value(binary)}}).size(), 2U);
+}
+
 TEST_F(TokenFiles, TextsOfTheTokenAreCountedWithTheirTerminator) {
   const std::pair<decltype(&CADB_token_get_id), std::string> cases[] = {
       {CADB_token_get_label, TokenControl::label},
