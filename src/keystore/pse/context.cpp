@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "frame/asn1/ber.h"
+#include "frame/encoding/copy_out.h"
 #include "frame/encoding/password.h"
 #include "frame/error/codes/cadb.h"
 #include "frame/error/failure.h"
 #include "frame/file/path.h"
 #include "frame/upcalls.h"
-#include "gost/ecgost/by_id.h"
 #include "gost/pbe/kdf.h"
 #include "keystore/random/pse_rand.h"
 #include "keystore/token/pse_method.h"
@@ -86,7 +86,7 @@ int set_part(PSE_CTX* ctx, PsePart PSE_CTX::*member, const void* bytes, int leng
 int give_part(const BUFFER* content, uint8_t* out, int* length) {
   if (length == nullptr) return refuse_argument();
   if (content == nullptr) return access_failure(Reason::internal_error);
-  return give_out(content->bytes(), out, length) || out == nullptr;
+  return copy_out_quietly(content->bytes(), out, length);
 }
 
 int give_fresh_state(PSE* pse, uint8_t* out, int* length) {
