@@ -6,9 +6,7 @@
 #include "frame/error/failure.h"
 #include "frame/error/mark.h"
 #include "frame/object/registry.h"
-#include "frame/time/asn1_time.h"
 #include "messages/cms/cms.h"
-#include "messages/pkcs7/attributes.h"
 #include "messages/pkcs7/builder.h"
 
 namespace tarnwell {
@@ -197,22 +195,9 @@ int CMS_parse_signer_infos(CMS* cms) {
     const ErrorMark mark;
     Owned<CMS_SIGNATURE> signature{CMS_SIGNATURE_new()};
     if (!signature) return fail(Reason::out_of_memory);
-    const AttributeValue time = PKCS7_get_signed_attribute(signer, Nid::signing_time);
-    if (time.type() == V_ASN1_UTCTIME || time.type() == V_ASN1_GENERALIZEDTIME) {
-      auto broken_down = std::make_unique<tm>();
-      if (ASN1_TIME_to_tm(time->value.utctime, broken_down.get()) != nullptr) {
-        signature->signing_time = std::move(broken_down);
-      }
-    }
-    if (const ASN1_STRING* comment = PKCS7_get_signature_comment(signer)) {
-      signature->comment =
-          make_buffer(bytes_at(::ASN1_STRING_get0_data(comment), ::ASN1_STRING_length(comment)));
-    }
-    if (signer->subject_key_id != nullptr) {
-      const ASN1_OCTET_STRING* id = signer->subject_key_id;
-      signature->key_id = make_buffer(bytes_at(::ASN1_STRING_get0_data(id), ::ASN1_STRING_length(id)));
-      signature->key_id_string.reset(::ASN1_OCTET_STRING_dup(id));
-    } else if (const PKCS7_ISSUER_AND_SERIAL* names = signer->issuer_and_serial) {
+    record_signer(*signature, *signer);
+    const PKCS7_ISSUER_AND_SERIAL* names = signer->issuer_and_serial;
+    if (signer->subject_key_id == nullptr && names != nullptr) {
       CMS_set_issuer_and_serial(*signature, names->issuer, names->serial);
       // Only the message's own certificates: the store is verification's to search.
       if (X509* found = X509_find_by_issuer_and_serial(certificates == nullptr ? nullptr : certificates->list,

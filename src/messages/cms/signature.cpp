@@ -3,6 +3,9 @@
 #include "frame/asn1/numbers.h"
 #include "frame/error/codes/pkcs7.h"
 #include "frame/error/failure.h"
+#include "frame/object/registry.h"
+#include "frame/time/asn1_time.h"
+#include "messages/pkcs7/attributes.h"
 
 namespace tarnwell {
 
@@ -52,6 +55,30 @@ CMS_RECIPIENT* CMS_RECIPIENT_dup(const CMS_RECIPIENT* recipient) {
   }
   copy->variant = recipient->variant;
   return copy.release();
+}
+
+const ASN1_TIME* CMS_get_signing_time(const PKCS7_SIGNER_INFO* signer) {
+  if (signer == nullptr) return nullptr;
+  const AttributeValue time = PKCS7_get_signed_attribute(signer, Nid::signing_time);
+  // RFC 5652, 11.3: a Time is one of the two; a value of several, joined for the view, is neither.
+  if (time.type() != V_ASN1_UTCTIME && time.type() != V_ASN1_GENERALIZEDTIME) return nullptr;
+  return time->value.utctime;
+}
+
+bool record_signer(CMS_SIGNATURE& signature, const PKCS7_SIGNER_INFO& signer) {
+  if (const ASN1_TIME* time = CMS_get_signing_time(&signer)) {
+    auto broken_down = std::make_unique<tm>();
+    if (ASN1_TIME_to_tm(time, broken_down.get()) != nullptr) signature.signing_time = std::move(broken_down);
+  }
+  if (const ASN1_STRING* comment = PKCS7_get_signature_comment(&signer)) {
+    signature.comment =
+        make_buffer(bytes_at(::ASN1_STRING_get0_data(comment), ::ASN1_STRING_length(comment)));
+  }
+  const ASN1_OCTET_STRING* id = signer.subject_key_id;
+  if (id == nullptr) return true;
+  signature.key_id = make_buffer(bytes_at(::ASN1_STRING_get0_data(id), ::ASN1_STRING_length(id)));
+  signature.key_id_string.reset(::ASN1_OCTET_STRING_dup(id));
+  return signature.key_id_string != nullptr;
 }
 
 }  // namespace tarnwell

@@ -63,4 +63,15 @@ CMS_RECIPIENT* CMS_RECIPIENT_dup(const CMS_RECIPIENT* recipient);
 template <class Record>
 int CMS_set_issuer_and_serial(Record& record, const X509_NAME* issuer, const ASN1_INTEGER* serial);
 
+struct PKCS7_SIGNER_INFO;
+
+/// The value of the signed attribute signingTime (RFC 5652, 11.3), which stays the signer's, when it is a
+/// UTCTime or a GeneralizedTime; else null.
+const ASN1_TIME* CMS_get_signing_time(const PKCS7_SIGNER_INFO* signer);
+
+/// What parsing and verification both record of a signer: its signing time, the text of its
+/// signatureComment and, when a subjectKeyIdentifier names it (RFC 5652, 5.3), that identifier. False when
+/// the identifier could not be copied.
+bool record_signer(CMS_SIGNATURE& signature, const PKCS7_SIGNER_INFO& signer);
+
 }  // namespace tarnwell

@@ -1,14 +1,12 @@
 #include "messages/cms/verify.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "frame/base/shared.h"
 #include "frame/error/codes/pkcs7.h"
 #include "frame/error/failure.h"
 #include "frame/error/mark.h"
 #include "frame/object/registry.h"
-#include "frame/time/asn1_time.h"
 #include "gost/evp/names.h"
 #include "messages/pkcs7/attributes.h"
 #include "messages/pkcs7/builder.h"
@@ -19,6 +17,8 @@
 
 namespace tarnwell {
 namespace {
+
+constexpr ErrorText cms_verify_texts[] = {TARNWELL_CMS_VERIFY_CODES(TARNWELL_ERROR_TEXT)};
 
 /// Countersignatures are unsigned, so anyone may nest them (RFC 5652, 11.4): deeper ones are not examined.
 constexpr int most_nested_countersignatures = 32;
@@ -185,22 +185,9 @@ void examine(const Run& run, CMS_SIGNATURE& signature, PKCS7_SIGNER_INFO& signer
 Owned<CMS_SIGNATURE> signature_of(const Run& run, PKCS7_SIGNER_INFO& signer) {
   Owned<CMS_SIGNATURE> signature{CMS_SIGNATURE_new()};
   if (!signature) return nullptr;
-  if (const ASN1_TIME* time = CMS_get_signing_time(&signer)) {
-    auto broken_down = std::make_unique<tm>();
-    if (ASN1_TIME_to_tm(time, broken_down.get()) != nullptr) signature->signing_time = std::move(broken_down);
-  }
-  if (const ASN1_STRING* comment = PKCS7_get_signature_comment(&signer)) {
-    signature->comment =
-        make_buffer(bytes_at(::ASN1_STRING_get0_data(comment), ::ASN1_STRING_length(comment)));
-  }
-
-  if (const ASN1_OCTET_STRING* id = signer.subject_key_id) {
-    // Nothing finds a certificate by key id here: the signer stays unexamined.
-    signature->key_id = make_buffer(bytes_at(::ASN1_STRING_get0_data(id), ::ASN1_STRING_length(id)));
-    signature->key_id_string.reset(::ASN1_OCTET_STRING_dup(id));
-    if (!signature->key_id_string) add_error(*signature, CmsVerifyCode::internal_error);
-    return signature;
-  }
+  if (!record_signer(*signature, signer)) add_error(*signature, CmsVerifyCode::internal_error);
+  // Nothing finds a certificate by key id here: the signer stays unexamined.
+  if (signer.subject_key_id != nullptr) return signature;
   const PKCS7_ISSUER_AND_SERIAL* names = signer.issuer_and_serial;
   if (names == nullptr || CMS_set_issuer_and_serial(*signature, names->issuer, names->serial) != 1) {
     add_error(*signature, CmsVerifyCode::internal_error);
@@ -276,27 +263,7 @@ int CMS_SIGNATURE_add_verify_error(CMS_SIGNATURE* signature, int code, int ignor
   return 1;
 }
 
-const char* CMS_verify_error_string(long code) {
-  switch (code) {
-#define X(number, name, text) \
-  case number: return text;
-    TARNWELL_CMS_VERIFY_CODES(X)
-#undef X
-    default: break;
-  }
-  // Each thread formats its own: the text is read after the call returns.
-  thread_local char text[40];
-  std::snprintf(text, sizeof text, "error number %ld", code);
-  return text;
-}
-
-const ASN1_TIME* CMS_get_signing_time(const PKCS7_SIGNER_INFO* signer) {
-  if (signer == nullptr) return nullptr;
-  const AttributeValue time = PKCS7_get_signed_attribute(signer, Nid::signing_time);
-  // RFC 5652, 11.3: a Time is one of the two; a value of several, joined for the view, is neither.
-  if (time.type() != V_ASN1_UTCTIME && time.type() != V_ASN1_GENERALIZEDTIME) return nullptr;
-  return time->value.utctime;
-}
+const char* CMS_verify_error_string(long code) { return code_text<cms_verify_texts>(code); }
 
 X509_STORE* CMS_create_store(const CMS* cms) {
   if (cms == nullptr) return nullptr;

@@ -17,6 +17,7 @@
 
 #include <ctime>
 
+#include "frame/error/code.h"
 #include "messages/cms/cms.h"
 #include "pki/upcalls.h"
 
@@ -33,11 +34,7 @@ namespace tarnwell {
   X(5, invalid_signing_certificate, "invalid signing certificate") \
   X(6, certificate_signature_failure, "certificate signature failure")
 
-enum class CmsVerifyCode : int {
-#define X(code, name, text) name = code,
-  TARNWELL_CMS_VERIFY_CODES(X)
-#undef X
-};
+enum class CmsVerifyCode : int { TARNWELL_CMS_VERIFY_CODES(TARNWELL_ERROR_ENUMERATOR) };
 
 /// Verifies a parsed signedData (decoded first when it was not), whose detached content, if any, was fed
 /// before: the store replaces the object's, the content is read through the digests into the saved content,
@@ -63,9 +60,5 @@ int CMS_SIGNATURE_add_verify_error(CMS_SIGNATURE* signature, int code, int ignor
 /// The code's text; "error number N" for another, formatted in an area of the calling thread that its next
 /// call for such a code overwrites.
 const char* CMS_verify_error_string(long code);
-
-/// The value of the signed attribute signingTime (RFC 5652, 11.3), which stays the signer's, when it is a
-/// UTCTime or a GeneralizedTime; else null.
-const ASN1_TIME* CMS_get_signing_time(const PKCS7_SIGNER_INFO* signer);
 
 }  // namespace tarnwell

@@ -28,11 +28,12 @@
 
 namespace tarnwell {
 
+/// What an item read from a PFX holds; the PFX object (pfx.h) names its items with the same words.
 enum class P12InfoType : int32_t {
   none = 0,
-  certificate = 1,    ///< An X509.
-  crl = 2,            ///< An X509_CRL.
-  key = 3,            ///< An EVP_PKEY.
+  certificate = 1,    ///< An X509; in a PFX_OBJ a CERT.
+  crl = 2,            ///< An X509_CRL; in a PFX_OBJ a CRL.
+  key = 3,            ///< An EVP_PKEY; in a PFX_OBJ a PKEY.
   encrypted_key = 4,  ///< A BUFFER with the DER of the EncryptedPrivateKeyInfo, still encrypted.
 };
 
@@ -119,8 +120,9 @@ int P12_CTX_push_EVP_PKEY(P12_CTX* context, EVP_PKEY* key, const char* friendly_
                           const EVP_MD* keyid_digest, Nid scheme, const char* password, int password_length,
                           int key_usage);
 
-/// The PFX in DER: certificates and CRLs in one SafeContents, encrypted unless the scheme is `Nid::undef`,
-/// then the keys in a clear one; with a MAC digest, the MAC under the MAC password, else the default one.
+/// The PFX in DER: the certificates, then the CRLs, each list in a SafeContents of its own, encrypted unless
+/// the scheme is `Nid::undef`, then the keys in a clear one; with a MAC digest, the MAC under the MAC
+/// password, else the default one.
 int P12_CTX_write_bio(BIO* stream, P12_CTX* context);
 
 /// Reads one PFX off the stream and checks its MAC unless `P12ReadFlag::no_mac_check` (reason

@@ -40,7 +40,7 @@ const EVP_MD* digest_by_short_name(Nid digest) {
 /// The library's object for an item read, or null after its entries.
 std::optional<PFX_OBJ> converted(P12_INFO& info, PSE* pse, PfxReadFlag flags) {
   PFX_OBJ item;
-  item.kind = static_cast<PfxObjKind>(info.type);
+  item.kind = info.type;
   if (auto* certificate = std::get_if<Shared<X509>>(&info.object)) {
     item.object = Owned<CERT>{CERT_split(certificate->get(), 0)};
   } else if (auto* list = std::get_if<Shared<X509_CRL>>(&info.object)) {

@@ -13,13 +13,7 @@
 
 namespace tarnwell {
 
-enum class PfxObjKind : int32_t {
-  none = 0,
-  certificate = 1,    ///< A CERT.
-  crl = 2,            ///< A CRL.
-  key = 3,            ///< A PKEY.
-  encrypted_key = 4,  ///< A BUFFER with the DER of the EncryptedPrivateKeyInfo, still encrypted.
-};
+using PfxObjKind = P12InfoType;
 
 /// One item of a PFX read, which owns its object.
 struct PFX_OBJ {

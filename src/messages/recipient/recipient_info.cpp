@@ -223,16 +223,6 @@ X509_ALGOR_WRAP* d2i_X509_ALGOR_WRAP(X509_ALGOR_WRAP** slot, const uint8_t** in,
   return deliver(slot, std::move(read), in, *element);
 }
 
-X509_ALGOR_WRAP* d2i_X509_ALGOR_PLAIN(X509_ALGOR_WRAP** slot, const uint8_t** in, long length) {
-  const Decoding failed{in, length, Asn1Function::d2i_X509_ALGOR};
-  const auto element = failed.sequence();
-  if (!element) return nullptr;
-  BerReader whole{element->encoding};
-  Owned<X509_ALGOR_WRAP> read = read_plain_algorithm(whole);
-  if (!read) return failed(Reason::nested_asn1_error, BerReader{element->contents});
-  return deliver(slot, std::move(read), in, *element);
-}
-
 PKCS7_ORIGINATOR* PKCS7_ORIGINATOR_new() {
   Owned<PKCS7_ORIGINATOR> originator{new PKCS7_ORIGINATOR};
   originator->algorithm.reset(allocated(::X509_ALGOR_new()));

@@ -38,8 +38,6 @@ TARNWELL_OWNED(X509_ALGOR_WRAP, X509_ALGOR_WRAP_free);
 int i2d_X509_ALGOR_WRAP(const X509_ALGOR_WRAP* record, uint8_t** out);
 /// SEQUENCE { OBJECT IDENTIFIER, AlgorithmIdentifier }: the second, which is required, becomes the wrap.
 X509_ALGOR_WRAP* d2i_X509_ALGOR_WRAP(X509_ALGOR_WRAP** slot, const uint8_t** in, long length);
-/// A plain AlgorithmIdentifier, its parameter kept as it is.
-X509_ALGOR_WRAP* d2i_X509_ALGOR_PLAIN(X509_ALGOR_WRAP** slot, const uint8_t** in, long length);
 
 /// OriginatorPublicKey ::= SEQUENCE { algorithm AlgorithmIdentifier, publicKey BIT STRING }. A new one holds
 /// an empty algorithm and an empty BIT STRING.

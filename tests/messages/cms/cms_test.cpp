@@ -363,6 +363,36 @@ TEST_F(CmsObject, SignerInfoSurvivesUntilTheInputGrows) {
   EXPECT_EQ(take_errors(), Errors{});
 }
 
+TEST_F(CmsObject, ParsingAndVerificationRecordTheSignersTimeAndComment) {
+  const SigningParty& party = parties->at("2012-256");
+  const ScriptedRandom generator = ample_random();
+  const Owned<CMS> building = signing_as(party, CmsFlag::signing_time);
+  ASSERT_EQ(
+      PKCS7_add_signature_comment(CMS_get_signer_info(building.get(), 0), "noted", 0, V_ASN1_UTF8STRING), 1);
+  ASSERT_EQ(CMS_update(building.get(), content.data(), static_cast<int>(content.size())), 1);
+  ASSERT_EQ(CMS_final(building.get()), 1);
+  const Owned<BUFFER> message{CMS_get(building.get(), Format::der)};
+  ASSERT_TRUE(message);
+
+  const Owned<CMS> cms = parsed(text(message.get()));
+  const auto recorded = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(sk_CMS_SIGNATURE_num(cms->signatures.get()), 1);
+    const CMS_SIGNATURE& signature = *sk_CMS_SIGNATURE_value(cms->signatures.get(), 0);
+    EXPECT_EQ(text(signature.comment.get()), "noted");
+    ASSERT_NE(signature.signing_time, nullptr);
+    EXPECT_GT(signature.signing_time->tm_year, 100);  // Signed now, after 2000.
+    EXPECT_EQ(signature.key_id, nullptr);
+    ASSERT_NE(signature.serial, nullptr);
+    EXPECT_EQ(BUFFER_cmp(signature.serial.get(), party.cert->serial.get()), 0);
+  };
+  recorded("parsed");
+  const TwoListStore store;
+  store.trust(*party.cert);
+  ASSERT_EQ(CMS_verify(cms.get(), store.store.get(), (1 << 3) | (1 << 18), nullptr), 1);
+  recorded("verified");
+}
+
 TEST_F(CmsObject, ContentBorrowedFromTheInputOutlivesInputThatFollows) {
   const std::string message = signed_by(parties->at("2012-256"), CmsFlag::none);
   const Owned<CMS> cms = parsed(message);
