@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/encoding/copy_out.h"
 #include "gost/ecgost/failure.h"
 #include "gost/ecgost/signature.h"
 #include "gost/selftest/elliptic.h"
@@ -127,7 +128,7 @@ int ECGOST_DH_compute_key(ECDH* ecdh, const uint8_t* peer, int peer_length, uint
 
   const std::optional<SecretBytes> x = shortest_form(*ecdh->shared_secret);
   if (!x) return fail_to_agree(Reason::internal_error);
-  if (!give_out(*x, out, out_length)) return fail_to_agree();
+  if (!copy_out_quietly(*x, out, out_length)) return fail_to_agree();
   return 1;
 }
 
@@ -147,13 +148,6 @@ GOSTE_KEY* ECGOST_DH_get_secret_key(const ECDH* ecdh, SboxId sbox_id) {
   Owned<GOSTE_KEY> key{GOSTE_KEY_new()};
   if (!key || !GOSTE_KEY_init(key.get(), hash.data())) return fail(Reason::internal_error);
   return key.release();
-}
-
-bool give_out(ByteView value, uint8_t* out, int* length) {
-  const bool fits = out != nullptr && *length >= std::ssize(value);
-  *length = static_cast<int>(value.size());
-  if (fits) std::ranges::copy(value, out);
-  return fits;
 }
 
 }  // namespace tarnwell

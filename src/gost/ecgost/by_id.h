@@ -46,14 +46,11 @@ inline void ECGOST_DH_free(ECDH* ecdh) { ECDH_free(ecdh); }
 /// `ECDH_compute_key` with an encoded point.
 int ECGOST_DH_compute_shared_secret(ECDH* ecdh, const uint8_t* peer, int peer_length);
 
-/// The same; the shared x is then given out as by `give_out`, in its SHORTEST big-endian form.
+/// The same; the shared x is then given out by `copy_out_quietly` (frame/encoding/copy_out.h), in its
+/// SHORTEST big-endian form. A null `out` fails.
 int ECGOST_DH_compute_key(ECDH* ecdh, const uint8_t* peer, int peer_length, uint8_t* out, int* out_length);
 
 /// The hash of that shortest form, as a cipher key.
 GOSTE_KEY* ECGOST_DH_get_secret_key(const ECDH* ecdh, SboxId sbox_id);
-
-/// Replaces the room in `*length` by the value's length, and copies the value. False when there is too little
-/// room, or `out` is null.
-bool give_out(ByteView value, uint8_t* out, int* length);
 
 }  // namespace tarnwell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/encoding/copy_out.h"
 #include "frame/error/codes/gosts.h"
 #include "gost/ecgost/failure.h"
 #include "gost/ecgost/signature.h"
@@ -37,7 +38,7 @@ Owned<ECGOST> clear_key(ECURVE* curve, const uint8_t* private_value) {
 bool give_out_point(const ECPOINT* point, uint8_t* out, int* length, EcgostFlag flags) {
   const PointForm form = has(flags, EcgostFlag::compressed) ? PointForm::compressed : PointForm::uncompressed;
   const Owned<BUFFER> octets{ECPOINT_point2bin(point, form)};
-  return octets && give_out(octets->bytes(), out, length);
+  return octets && out != nullptr && copy_out_quietly(octets->bytes(), out, length);
 }
 
 Failed refuse_generation() {

@@ -1,8 +1,8 @@
 // Signatures and key pairs for callers that name their parameters by id, and hold a private key only as the
 // 36 bytes of its protected form. Those fit 256-bit curves alone: on a larger one they are refused.
 //
-// The other half of this interface, with its byte orders, is gost/ecgost/by_id.h. Points are given out as by
-// `give_out`.
+// The other half of this interface, with its byte orders, is gost/ecgost/by_id.h. Points are given out by
+// `copy_out_quietly` (frame/encoding/copy_out.h), and a null area for one fails.
 #pragma once
 
 #include "gost/ecgost/by_id.h"
