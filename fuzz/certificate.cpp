@@ -3,7 +3,7 @@
 // the fixed authority and along its path to the fixed root, so that what lies behind the reader runs too.
 #include <vector>
 
-#include "authority.h"
+#include "fixed.h"
 #include "frame/base/memory.h"
 #include "fuzz.h"
 #include "pki/objects/certificate_context.h"

@@ -1,10 +1,10 @@
 // CMS messages arrive from peers in DER, BER or PEM: parse one as a receiver does, then verify it with a
 // trusted certificate, or open it with a fixed recipient's key, so that the paths, signatures, key transport
-// and agreement, unwrap and decryption all run on the input. Selector bits: 0 the party (gost_parties.h);
-// 1-2 verify, open naming the recipient, open without naming it, open and verify; 3 DER alone; 4 the input
-// arrives in two pieces.
+// and agreement, unwrap and decryption all run on the input. The selector chooses the party (fixed.h), and
+// its bits 1-2 verify, open naming the recipient, open without naming it, open and verify; 3 DER alone; 4 the
+// input arrives in two pieces.
+#include "fixed.h"
 #include "fuzz.h"
-#include "gost_parties.h"
 #include "messages/cms/envelope.h"
 #include "messages/cms/verify.h"
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tarnwell;
   const fuzz::Round round;
   const auto [selector, message] = fuzz::select_first({data, size});
-  const fuzz::Party& party = fuzz::gost_party(selector & 1);
+  const fuzz::Party& party = fuzz::party_selected_by(selector);
 
   const Owned<CMS> cms{CMS_new()};
   if (selector & 8) CMS_set_flags(cms.get(), CmsFlag::der_only);

@@ -1,7 +1,7 @@
 // CRLs come from directories, files and messages in DER or PEM: read one through a context, print it, ask
 // for its fields and verify it, by the fixed authority's key and along the path of its issuer in the store,
 // then let it stand in the revocation check of a certificate.
-#include "authority.h"
+#include "fixed.h"
 #include "frame/base/memory.h"
 #include "fuzz.h"
 #include "pki/objects/crl_context.h"

@@ -3,26 +3,21 @@
 // certificate or a plain signature, are decoded on their own.
 #include <string>
 
+#include "fixed.h"
 #include "frame/base/memory.h"
 #include "fuzz.h"
 #include "messages/form/encoding.h"
 #include "messages/form/signature_value.h"
 #include "messages/form/table.h"
 #include "messages/form/verifying.h"
-#include "pki/store/lookup.h"
-#include "signers.h"
 
 namespace {
 
 enum : std::uint8_t { rsa_signer = 0x1, unescaped = 0x2, value_of_text = 0x4 };
 
 tarnwell::X509* signer(bool rsa) {
-  static const auto read = [](std::string_view pem) {
-    return tarnwell::certificate_in(tarnwell::bytes_of(pem));
-  };
-  static const tarnwell::Owned<tarnwell::X509> gost = read(tarnwell::fuzz::gost_root_pem);
-  static const tarnwell::Owned<tarnwell::X509> rsa_certificate = read(tarnwell::fuzz::rsa_signer_pem);
-  return rsa ? rsa_certificate.get() : gost.get();
+  const tarnwell::fuzz::Signers& signers = tarnwell::fuzz::signers();
+  return (rsa ? signers.rsa : signers.gost_root)->certificate.get();
 }
 
 void verify(const std::string& input, std::uint8_t flags) {

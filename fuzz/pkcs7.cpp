@@ -1,36 +1,29 @@
 // PKCS #7 records read with `d2i_PKCS7` straight from a peer's BER: written again, which must read back to
 // the same encoding, then streamed as a receiver opens them, deciphered with a fixed recipient's key and each
-// signer checked against that party's certificate. Selector bit 0 chooses the party (gost_parties.h).
-#include <algorithm>
+// signer checked against that party's certificate. The selector chooses the party (fixed.h).
 #include <cstdlib>
 
+#include "fixed.h"
 #include "fuzz.h"
-#include "gost_parties.h"
 #include "messages/pkcs7/streams.h"
+#include "written.h"
 
 namespace tarnwell::fuzz {
 namespace {
 
-Bytes encoding_of(const PKCS7& record) {
-  Bytes der(static_cast<std::size_t>(std::max(i2d_PKCS7(&record, nullptr), 0)));
-  std::uint8_t* out = der.data();
-  if (!der.empty() && i2d_PKCS7(&record, &out) != static_cast<int>(der.size())) std::abort();
-  return der;
-}
-
 void receive(Input input) {
   const auto [selector, message] = select_first(input);
-  const Party& party = gost_party(selector & 1);
+  const Party& party = party_selected_by(selector);
 
   const std::uint8_t* in = message.data();
   const Owned<PKCS7> record{d2i_PKCS7(nullptr, &in, static_cast<long>(message.size()))};
   if (!record) return;
   // What is written must read back as itself (X.690: one encoding, one value).
-  const Bytes written = encoding_of(*record);
-  if (!written.empty()) {
-    const std::uint8_t* again = written.data();
-    const Owned<PKCS7> reread{d2i_PKCS7(nullptr, &again, static_cast<long>(written.size()))};
-    if (!reread || encoding_of(*reread) != written) std::abort();
+  const Der der = written(i2d_PKCS7, *record);
+  if (!der.empty()) {
+    const std::uint8_t* again = der.data();
+    const Owned<PKCS7> reread{d2i_PKCS7(nullptr, &again, static_cast<long>(der.size()))};
+    if (!reread || written(i2d_PKCS7, *reread) != der) std::abort();
   }
 
   MemoryStream detached{ByteView{reinterpret_cast<const std::uint8_t*>("sample text\n"), 12}};

@@ -1,22 +1,23 @@
 // A RecipientInfo comes from the sender of an envelope: read it in one of its forms, write it again, and
 // recover the content key with a fixed recipient's key, so that the key transport or agreement, VKO and
-// the unwrap run on the input. Selector bit 0 chooses the party (gost_parties.h); bits 1-2 the form:
+// the unwrap run on the input. The selector chooses the party (fixed.h), and its bits 1-2 the form:
 // RecipientInfo, KeyTransRecipientInfo, KeyAgreeRecipientInfo, or the pseudo form of a key agreement.
 #include <algorithm>
 #include <array>
 
+#include "fixed.h"
 #include "fuzz.h"
-#include "gost_parties.h"
 #include "messages/recipient/legacy.h"
 #include "messages/recipient/recipient_info.h"
 #include "messages/recipient/transport.h"
+#include "written.h"
 
 namespace tarnwell::fuzz {
 namespace {
 
 void receive(Input input) {
   const auto [selector, der_in] = select_first(input);
-  const Party& party = gost_party(selector & 1);
+  const Party& party = party_selected_by(selector);
   using Reader = PKCS7_RECIP_INFO* (*)(PKCS7_RECIP_INFO**, const std::uint8_t**, long);
   constexpr std::array<Reader, 4> readers{d2i_PKCS7_RECIP_INFO, d2i_PKCS7_KTRI, d2i_PKCS7_KARI,
                                           d2i_PKCS7_pseudo_KARI};
@@ -25,9 +26,7 @@ void receive(Input input) {
   const Owned<PKCS7_RECIP_INFO> info{
       readers.at((selector >> 1) & 3)(nullptr, &in, static_cast<long>(der_in.size()))};
   if (!info) return;
-  Bytes der(static_cast<std::size_t>(std::max(i2d_PKCS7_RECIP_INFO(info.get(), nullptr), 0)));
-  std::uint8_t* out = der.data();
-  if (!der.empty()) i2d_PKCS7_RECIP_INFO(info.get(), &out);
+  static_cast<void>(written(i2d_PKCS7_RECIP_INFO, *info));
 
   // The encrypted key of a key transport, or of the first recipient of a key agreement.
   const ASN1_OCTET_STRING* encrypted = info->enc_key.get();

@@ -1,7 +1,7 @@
 // Certification requests come from enrolment pages and files as DER, PEM or base64 in any wrapping: read
 // one with the most tolerant reader, print it, encode it in every form and check its signature, with its
 // own key and with the fixed authority's.
-#include "authority.h"
+#include "fixed.h"
 #include "fuzz.h"
 #include "pki/objects/request_print.h"
 

@@ -1,7 +1,7 @@
 // Signed public keys and challenges come from enrolment pages as base64 or DER: read one, encode it back
 // and check its signature, with the key it carries (in the split) and with the fixed authority's.
 #include "pki/objects/spkac.h"
-#include "authority.h"
+#include "fixed.h"
 #include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

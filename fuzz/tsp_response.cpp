@@ -2,9 +2,8 @@
 // decode one, read its fields, print it and verify a token against a fixed trusted root.
 #include <array>
 
+#include "fixed.h"
 #include "fuzz.h"
-#include "pki/objects/certificate.h"
-#include "signers.h"
 #include "tsp/content.h"
 #include "tsp/print.h"
 #include "tsp/response.h"
@@ -17,9 +16,7 @@ namespace {
 tarnwell::VERIFY_CTX* trusted_context() {
   static const tarnwell::Owned<tarnwell::VERIFY_CTX> context = [] {
     tarnwell::Owned<tarnwell::VERIFY_CTX> made{tarnwell::VERIFY_CTX_new()};
-    const tarnwell::Owned<tarnwell::CERT> root{
-        tarnwell::CERT_read(tarnwell::fuzz::gost_root_pem, sizeof tarnwell::fuzz::gost_root_pem - 1)};
-    tarnwell::VERIFY_CTX_add_trusted_ca(made.get(), root.get());
+    tarnwell::VERIFY_CTX_add_trusted_ca(made.get(), tarnwell::fuzz::signers().gost_root.get());
     tarnwell::TSP_VerifyCtxSetFlags(made.get(), tarnwell::TSP_VERIFY_IGNORE_MISSING_CRL);
     return made;
   }();
