@@ -29,13 +29,6 @@ int callback_ctrl(X509_LOOKUP* lookup, int command, const char* argument, long /
   return 1;
 }
 
-int callback_crl_by_issuer_keyid(X509_LOOKUP*, const X509*, Stack<X509_CRL>*, int, const tm*) { return 0; }
-
-int callback_cert_by_subject_keyid(X509_LOOKUP*, const X509_NAME*, const STACK_OF(X509_EXTENSION) *,
-                                   Stack<X509>*, int) {
-  return 0;
-}
-
 int callback_cert_by_issuer_serial(X509_LOOKUP* lookup, const X509_NAME* issuer, const ASN1_INTEGER* serial,
                                    Stack<X509>* found, int /*find_all*/) {
   const auto* data = lookup == nullptr ? nullptr : static_cast<const CallbackData*>(lookup->method_data);
@@ -75,9 +68,9 @@ constexpr X509_LOOKUP_METHOD callback_method{
     .new_item = callback_new,
     .free = callback_free,
     .ctrl = callback_ctrl,
-    .crl_by_issuer_keyid = callback_crl_by_issuer_keyid,
+    .crl_by_issuer_keyid = find_no_crl,
     .cert_by_issuer_serial = callback_cert_by_issuer_serial,
-    .cert_by_subject_keyid = callback_cert_by_subject_keyid,
+    .cert_by_subject_keyid = find_no_certificate_by_keyid,
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The two list methods, and the directory method that is kept for its name.
+// The two list methods, the directory method that is kept for its name, and the search slots that find
+// nothing.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -96,23 +97,28 @@ int directories_ctrl(X509_LOOKUP* lookup, int command, const char* argument, lon
   return added ? 1 : 0;
 }
 
-int find_nothing_crl(X509_LOOKUP*, const X509*, Stack<X509_CRL>*, int, const tm*) { return 0; }
-int find_nothing_serial(X509_LOOKUP*, const X509_NAME*, const ASN1_INTEGER*, Stack<X509>*, int) { return 0; }
-int find_nothing_keyid(X509_LOOKUP*, const X509_NAME*, const STACK_OF(X509_EXTENSION) *, Stack<X509>*, int) {
-  return 0;
-}
-
 constexpr X509_LOOKUP_METHOD directory_method{
     .name = "Load certs from files in a directory",
     .new_item = directories_new,
     .free = directories_free,
     .ctrl = directories_ctrl,
-    .crl_by_issuer_keyid = find_nothing_crl,
-    .cert_by_issuer_serial = find_nothing_serial,
-    .cert_by_subject_keyid = find_nothing_keyid,
+    .crl_by_issuer_keyid = find_no_crl,
+    .cert_by_issuer_serial = find_no_certificate_by_serial,
+    .cert_by_subject_keyid = find_no_certificate_by_keyid,
 };
 
 }  // namespace
+
+int find_no_crl(X509_LOOKUP*, const X509*, Stack<X509_CRL>*, int, const tm*) { return 0; }
+
+int find_no_certificate_by_serial(X509_LOOKUP*, const X509_NAME*, const ASN1_INTEGER*, Stack<X509>*, int) {
+  return 0;
+}
+
+int find_no_certificate_by_keyid(X509_LOOKUP*, const X509_NAME*, const STACK_OF(X509_EXTENSION) *,
+                                 Stack<X509>*, int) {
+  return 0;
+}
 
 const X509_LOOKUP_METHOD* X509_LOOKUP_local() { return &local_method; }
 const X509_LOOKUP_METHOD* X509_LOOKUP_trusted() { return &trusted_method; }

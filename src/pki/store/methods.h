@@ -41,6 +41,15 @@ enum class CallbackOperation : int {
   get = 1,
 };
 
+/// The search slots of a method that cannot be searched that way: 0, and nothing appended.
+int find_no_crl(X509_LOOKUP* lookup, const X509* certificate, Stack<X509_CRL>* found, int find_all,
+                const tm* check_time);
+int find_no_certificate_by_serial(X509_LOOKUP* lookup, const X509_NAME* issuer, const ASN1_INTEGER* serial,
+                                  Stack<X509>* found, int find_all);
+int find_no_certificate_by_keyid(X509_LOOKUP* lookup, const X509_NAME* name,
+                                 const STACK_OF(X509_EXTENSION) * extensions, Stack<X509>* found,
+                                 int find_all);
+
 /// The directory of a hashed-directory lookup, none while it has none. Read it under `Lock::x509_store`,
 /// under which it is set.
 std::optional<std::string> hashed_directory_of(const X509_LOOKUP& lookup);
