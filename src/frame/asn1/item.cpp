@@ -28,7 +28,12 @@ std::optional<Reason> sequence_fault(ByteView input) {
   if (!header) return Reason::bad_asn1_object_header;
   if (header->tag != tag::sequence) return Reason::expecting_an_asn1_sequence;
   if (BerReader{input}.read()) return std::nullopt;
-  return header->length ? Reason::bad_asn1_object_header : Reason::missing_asn1_eos;
+  return element_fault(input);
+}
+
+Reason element_fault(ByteView input) {
+  const auto header = read_ber_header(input);
+  return header && !header->length ? Reason::missing_asn1_eos : Reason::bad_asn1_object_header;
 }
 
 std::optional<BerElement> read_sequence_element(ByteView input, const DecodeFailure& fail) {

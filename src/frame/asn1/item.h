@@ -35,6 +35,10 @@ class DecodeFailure {
 /// The reason why the SEQUENCE at the start of `input` cannot be read as a whole, none when it can.
 std::optional<Reason> sequence_fault(ByteView input);
 
+/// Why the element at the start of `input`, of any tag, cannot be read: `missing_asn1_eos` for an indefinite
+/// length without its end-of-contents, else `bad_asn1_object_header`.
+Reason element_fault(ByteView input);
+
 /// The SEQUENCE at the start of `input`, or none after the entry for why it cannot be read.
 std::optional<BerElement> read_sequence_element(ByteView input, const DecodeFailure& fail);
 

@@ -84,6 +84,11 @@ std::string version_text(const ASN1_INTEGER* version, IntegerForm hex) {
   return text_of_number(::BN_bn2dec(shown.get())) + " (" + integer_text(value, hex) + ')';
 }
 
+long small_integer(const ASN1_INTEGER* integer) {
+  const LibcryptoErrorScope scope;
+  return ::ASN1_INTEGER_get(integer);
+}
+
 std::string signature_lines(const ASN1_BIT_STRING* signature, int indent) {
   constexpr size_t bytes_per_line = 18;
   return hex_lines(signature != nullptr ? bytes_of(*signature) : ByteView{}, bytes_per_line, indent);

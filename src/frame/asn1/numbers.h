@@ -34,6 +34,10 @@ std::string magnitude_text(const ASN1_INTEGER* integer, IntegerForm form);
 /// in every build; null is v1's 0, as the DEFAULT of a certificate or CRL.
 std::string version_text(const ASN1_INTEGER* version, IntegerForm hex = IntegerForm::hex_number);
 
+/// The value of a small INTEGER, such as a version: libcrypto's `ASN1_INTEGER_get`, 0 for null and -1 for one
+/// that no long holds, without the entry that libcrypto queues for such a one.
+long small_integer(const ASN1_INTEGER* integer);
+
 /// The bytes of a signature as the printers dump them, `hex_lines` (frame/encoding/printout.h) 18 a line; a
 /// null one has none.
 std::string signature_lines(const ASN1_BIT_STRING* signature, int indent);

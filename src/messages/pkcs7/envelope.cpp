@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "frame/asn1/numbers.h"
 #include "frame/asn1/string.h"
 #include "frame/base/lock.h"
 #include "frame/base/secret.h"
@@ -115,7 +116,7 @@ bool encrypt_for_recipients(const Envelope& envelope, const EVP_CIPHER& cipher, 
     if (::ASN1_STRING_set(info->enc_key.get(), encrypted.data(), length) != 1) {
       return fail(Reason::out_of_memory);
     }
-    if (::ASN1_INTEGER_get(info->version.get()) != 3) continue;
+    if (small_integer(info->version.get()) != 3) continue;
     if (info->variant == RecipientVariant::pseudo) {
       if (!make_pseudo(*info) || ::ASN1_INTEGER_set(envelope.version, 0) != 1) {
         return fail(Reason::out_of_memory);
@@ -135,7 +136,7 @@ struct Identity {
 };
 
 std::optional<Identity> identity_of(const PKCS7_RECIP_INFO& info) {
-  const long version = ::ASN1_INTEGER_get(info.version.get());
+  const long version = small_integer(info.version.get());
   if (version == 0) return Identity{info.issuer_and_serial.get(), info.enc_key.get()};
   if (version == 3 && sk_PKCS7_RECIP_ENC_KEY_num(info.recipient_encrypted_keys.get()) > 0) {
     const PKCS7_RECIP_ENC_KEY* first = sk_PKCS7_RECIP_ENC_KEY_value(info.recipient_encrypted_keys.get(), 0);

@@ -322,10 +322,10 @@ PKCS7* d2i_PKCS7(PKCS7** slot, const uint8_t** in, long length) {
   if (!members.at_end()) {
     if (!members.next_is(explicit_content)) return fail(Asn1Reason::bad_pkcs7_content, offset());
     const auto wrapper = members.read();
-    if (!wrapper) return fail(Reason::bad_asn1_object_header, offset());
+    if (!wrapper) return fail(element_fault(members.rest()), offset());
     BerReader inside{wrapper->contents};
     const auto element = inside.read();
-    if (!element) return fail(Reason::bad_asn1_object_header, offset());
+    if (!element) return fail(element_fault(inside.rest()), offset());
     auto read = read_content(nid, *element, nested.outermost(), raw, fail, offset());
     if (!read) return nullptr;
     if (!inside.at_end()) return fail(Reason::asn1_length_mismatch, offset());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/asn1/numbers.h"
 #include "frame/asn1/values.h"
 #include "frame/error/codes/pkcs7.h"
 #include "frame/error/mark.h"
@@ -152,7 +153,7 @@ struct Received {
 std::optional<Received> received_in(const PKCS7_RECIP_INFO& info, ByteView encrypted) {
   Received received;
   const PKCS7_RECIP_INFO* holder = &info;
-  switch (::ASN1_INTEGER_get(info.version.get())) {
+  switch (small_integer(info.version.get())) {
     case 3: received.encrypted = encrypted; break;
     case 0: {
       // What fails to decode is no pseudo form, however it is spoilt.

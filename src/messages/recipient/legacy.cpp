@@ -1,5 +1,6 @@
 #include "messages/recipient/legacy.h"
 
+#include "frame/asn1/numbers.h"
 #include "frame/error/codes/pkcs7.h"
 #include "frame/error/failure.h"
 #include "frame/object/registry.h"
@@ -62,7 +63,7 @@ int encrypt_for_curve(uint8_t* out, int size, ByteView cek, PKCS7_RECIP_INFO& in
 
 /// The originator and the wrap algorithm of a version-3 RecipientInfo.
 bool has_agreement_data(const PKCS7_RECIP_INFO& info) {
-  if (::ASN1_INTEGER_get(info.version.get()) != 3 || !info.originator) {
+  if (small_integer(info.version.get()) != 3 || !info.originator) {
     return receiving(Pkcs7Reason::bad_key_transport);
   }
   return true;

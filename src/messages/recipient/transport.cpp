@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "frame/asn1/numbers.h"
 #include "frame/error/codes/asn1.h"
 #include "frame/error/codes/pkcs7.h"
 #include "frame/error/failure.h"
@@ -246,7 +247,7 @@ Owned<Record> decoded(Record* (*d2i)(Record**, const uint8_t**, long), ByteView 
 
 std::optional<TransportData> transport_data(ByteView encrypted, const PKCS7_RECIP_INFO& info) {
   TransportData data;
-  const long version = ::ASN1_INTEGER_get(info.version.get());
+  const long version = small_integer(info.version.get());
   if (version != 0 && version != 3) return receiving(Pkcs7Reason::bad_key_transport);
   const ErrorMark mark;
   data.transport = decoded(d2i_PKCS7_CP_KEY_TRANSPORT, encrypted);
@@ -352,7 +353,7 @@ int software_cek(uint8_t* out, const TransportData& data, const EVP_PKEY& key, c
 int decrypt_for_rsa(uint8_t* out, int size, ByteView encrypted, const PKCS7_RECIP_INFO& info,
                     const EVP_PKEY& key) {
   const RSA* rsa = key_in<RSA>(&key);
-  if (rsa == nullptr || ::ASN1_INTEGER_get(info.version.get()) != 0)
+  if (rsa == nullptr || small_integer(info.version.get()) != 0)
     return receiving(Pkcs7Reason::unsupported_key_type);
   SecretBytes cek(::RSA_size(rsa));
   const LibcryptoErrorScope scope;

@@ -188,7 +188,11 @@ std::string type_text(const BIOMETRIC_DATA& value) {
   if (value.type != BiometricType::predefined || value.typeValue.predefined == nullptr)
     return "Undefined type";
   int64_t predefined = -1;
-  ::ASN1_INTEGER_get_int64(&predefined, value.typeValue.predefined);
+  {
+    // A number beyond 64 bits is no type of RFC 3739 either; libcrypto reports it on its queue.
+    const LibcryptoErrorScope scope;
+    ::ASN1_INTEGER_get_int64(&predefined, value.typeValue.predefined);
+  }
   switch (predefined) {
     case number_of(PredefinedBiometricType::picture): return "Picture";
     case number_of(PredefinedBiometricType::handwritten_signature): return "Handwritten Signature";
@@ -219,12 +223,8 @@ int i2r_bio_info(const X509V3_EXT_METHOD*, const BIOMETRIC_INFO* list, BIO* out,
   return 1;
 }
 
-constinit const X509V3_EXT_METHOD v3_bio_info = {.ext_nid = Nid::biometric_info,
-                                                 .ext_flags = ExtFlag::multiline,
-                                                 .ext_new = new_slot<BIOMETRIC_INFO, BIOMETRIC_INFO_new>,
-                                                 .ext_free = free_slot<BIOMETRIC_INFO, BIOMETRIC_INFO_free>,
-                                                 .d2i = d2i_slot<BIOMETRIC_INFO, d2i_BIOMETRIC_INFO>,
-                                                 .i2d = i2d_slot<BIOMETRIC_INFO, i2d_BIOMETRIC_INFO>,
-                                                 .i2r = i2r_slot<BIOMETRIC_INFO, i2r_bio_info>};
+constinit const X509V3_EXT_METHOD v3_bio_info =
+    printed_method<BIOMETRIC_INFO, BIOMETRIC_INFO_new, BIOMETRIC_INFO_free, d2i_BIOMETRIC_INFO,
+                   i2d_BIOMETRIC_INFO, i2r_bio_info>(Nid::biometric_info, ExtFlag::multiline);
 
 }  // namespace tarnwell

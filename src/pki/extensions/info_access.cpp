@@ -74,13 +74,8 @@ int i2r_info_access(const X509V3_EXT_METHOD*, const INFO_ACCESS* list, BIO* out,
 namespace {
 
 constexpr X509V3_EXT_METHOD method_of(Nid nid) {
-  return {.ext_nid = nid,
-          .ext_flags = ExtFlag::none,
-          .ext_new = new_slot<INFO_ACCESS, INFO_ACCESS_new>,
-          .ext_free = free_slot<INFO_ACCESS, INFO_ACCESS_free>,
-          .d2i = d2i_slot<INFO_ACCESS, d2i_INFO_ACCESS>,
-          .i2d = i2d_slot<INFO_ACCESS, i2d_INFO_ACCESS>,
-          .i2r = i2r_slot<INFO_ACCESS, i2r_info_access>};
+  return printed_method<INFO_ACCESS, INFO_ACCESS_new, INFO_ACCESS_free, d2i_INFO_ACCESS, i2d_INFO_ACCESS,
+                        i2r_info_access>(nid);
 }
 
 }  // namespace

@@ -47,12 +47,6 @@ bool next_is_numbered(const BerReader& members, int member) {
   return !rest.empty() && (rest.front() & ~constructed_bit) == (number_of(TagClass::context) | member);
 }
 
-/// Why the element at the start of `input` cannot be read.
-Reason element_fault(ByteView input) {
-  const auto header = read_ber_header(input);
-  return header && !header->length ? Reason::missing_asn1_eos : Reason::bad_asn1_object_header;
-}
-
 /// X.690, 8.2: one octet, zero for false. DER writes true as FF; BER allows any other octet.
 std::optional<int> boolean_of(const BerElement& element) {
   if (element.tag.constructed || element.contents.size() != 1) return std::nullopt;
@@ -188,14 +182,9 @@ int i2r_issuing_dist_point(const X509V3_EXT_METHOD*, const ISSUING_DIST_POINT* v
   return 1;
 }
 
-constinit const X509V3_EXT_METHOD v3_issuing_dist_point = {
-    .ext_nid = Nid::issuing_distribution_point,
-    .ext_flags = ExtFlag::multiline,
-    .ext_new = new_slot<ISSUING_DIST_POINT, ISSUING_DIST_POINT_new>,
-    .ext_free = free_slot<ISSUING_DIST_POINT, ISSUING_DIST_POINT_free>,
-    .d2i = d2i_slot<ISSUING_DIST_POINT, d2i_ISSUING_DIST_POINT>,
-    .i2d = i2d_slot<ISSUING_DIST_POINT, i2d_ISSUING_DIST_POINT>,
-    .i2r = i2r_slot<ISSUING_DIST_POINT, i2r_issuing_dist_point>,
-    .usr_data = reason_flag_table};
+constinit const X509V3_EXT_METHOD v3_issuing_dist_point =
+    printed_method<ISSUING_DIST_POINT, ISSUING_DIST_POINT_new, ISSUING_DIST_POINT_free,
+                   d2i_ISSUING_DIST_POINT, i2d_ISSUING_DIST_POINT, i2r_issuing_dist_point>(
+        Nid::issuing_distribution_point, ExtFlag::multiline, reason_flag_table);
 
 }  // namespace tarnwell

@@ -139,13 +139,8 @@ int i2r_NAME_CONSTRAINTS(const X509V3_EXT_METHOD*, const NAME_CONSTRAINTS* value
   return 1;
 }
 
-constinit const X509V3_EXT_METHOD v3_name_constraints = {
-    .ext_nid = Nid::name_constraints,
-    .ext_flags = ExtFlag::multiline,
-    .ext_new = new_slot<NAME_CONSTRAINTS, NAME_CONSTRAINTS_new>,
-    .ext_free = free_slot<NAME_CONSTRAINTS, NAME_CONSTRAINTS_free>,
-    .d2i = d2i_slot<NAME_CONSTRAINTS, d2i_NAME_CONSTRAINTS>,
-    .i2d = i2d_slot<NAME_CONSTRAINTS, i2d_NAME_CONSTRAINTS>,
-    .i2r = i2r_slot<NAME_CONSTRAINTS, i2r_NAME_CONSTRAINTS>};
+constinit const X509V3_EXT_METHOD v3_name_constraints =
+    printed_method<NAME_CONSTRAINTS, NAME_CONSTRAINTS_new, NAME_CONSTRAINTS_free, d2i_NAME_CONSTRAINTS,
+                   i2d_NAME_CONSTRAINTS, i2r_NAME_CONSTRAINTS>(Nid::name_constraints, ExtFlag::multiline);
 
 }  // namespace tarnwell

@@ -57,12 +57,9 @@ int i2r_POLICY_CONSTRAINTS(const X509V3_EXT_METHOD*, const POLICY_CONSTRAINTS* v
   return 1;
 }
 
-constinit const X509V3_EXT_METHOD v3_policy_constraints = {
-    .ext_nid = Nid::policy_constraints,
-    .ext_new = new_slot<POLICY_CONSTRAINTS, POLICY_CONSTRAINTS_new>,
-    .ext_free = free_slot<POLICY_CONSTRAINTS, POLICY_CONSTRAINTS_free>,
-    .d2i = d2i_slot<POLICY_CONSTRAINTS, d2i_POLICY_CONSTRAINTS>,
-    .i2d = i2d_slot<POLICY_CONSTRAINTS, i2d_POLICY_CONSTRAINTS>,
-    .i2r = i2r_slot<POLICY_CONSTRAINTS, i2r_POLICY_CONSTRAINTS>};
+constinit const X509V3_EXT_METHOD v3_policy_constraints =
+    printed_method<POLICY_CONSTRAINTS, POLICY_CONSTRAINTS_new, POLICY_CONSTRAINTS_free,
+                   d2i_POLICY_CONSTRAINTS, i2d_POLICY_CONSTRAINTS, i2r_POLICY_CONSTRAINTS>(
+        Nid::policy_constraints);
 
 }  // namespace tarnwell

@@ -74,11 +74,8 @@ int i2r_polmaps(const X509V3_EXT_METHOD*, const POLICY_MAPPINGS* mappings, BIO* 
   return 1;
 }
 
-constinit const X509V3_EXT_METHOD v3_polmaps = {.ext_nid = Nid::policy_mappings,
-                                                .ext_new = new_slot<POLICY_MAPPINGS, POLICY_MAPPINGS_new>,
-                                                .ext_free = free_slot<POLICY_MAPPINGS, POLICY_MAPPINGS_free>,
-                                                .d2i = d2i_slot<POLICY_MAPPINGS, d2i_POLICY_MAPPINGS>,
-                                                .i2d = i2d_slot<POLICY_MAPPINGS, i2d_POLICY_MAPPINGS>,
-                                                .i2r = i2r_slot<POLICY_MAPPINGS, i2r_polmaps>};
+constinit const X509V3_EXT_METHOD v3_polmaps =
+    printed_method<POLICY_MAPPINGS, POLICY_MAPPINGS_new, POLICY_MAPPINGS_free, d2i_POLICY_MAPPINGS,
+                   i2d_POLICY_MAPPINGS, i2r_polmaps>(Nid::policy_mappings);
 
 }  // namespace tarnwell

@@ -1,11 +1,11 @@
 // The slots of a method record, made from the typed functions of a value type: each casts the `void*` that
 // passes through the record to the type and back.
 //
-//     extern const X509V3_EXT_METHOD v3_name_constraints = {
-//         .ext_nid = Nid::name_constraints,
-//         .ext_new = new_slot<NAME_CONSTRAINTS, NAME_CONSTRAINTS_new>,
+//     extern const X509V3_EXT_METHOD v3_subj_dir_attrs = {
+//         .ext_nid = Nid::subject_directory_attributes,
+//         .ext_new = new_slot<SUBJECT_DIRECTORY_ATTRIBUTES, SUBJECT_DIRECTORY_ATTRIBUTES_new>,
 //         ...
-//         .i2r = i2r_slot<NAME_CONSTRAINTS, i2r_NAME_CONSTRAINTS>};
+//         .i2r = i2r_slot<SUBJECT_DIRECTORY_ATTRIBUTES, i2r_sda>};
 #pragma once
 
 #include "frame/asn1/item.h"
@@ -59,6 +59,22 @@ template <class T, STACK_OF(CONF_VALUE) * (*i2v)(const X509V3_EXT_METHOD*, const
 template <class T, int (*i2r)(const X509V3_EXT_METHOD*, const T*, BIO*, int)>
 int i2r_slot(const X509V3_EXT_METHOD* method, void* value, BIO* out, int indent) {
   return i2r(method, static_cast<const T*>(value), out, indent);
+}
+
+/// The record of a value type of our own that is made, freed, read, written and printed by its typed
+/// functions and has no other slot.
+template <class T, T* (*create)(), void (*destroy)(T*), T* (*d2i)(T**, const uint8_t**, long),
+          int (*i2d)(const T*, uint8_t**), int (*i2r)(const X509V3_EXT_METHOD*, const T*, BIO*, int)>
+constexpr X509V3_EXT_METHOD printed_method(Nid nid, ExtFlag flags = ExtFlag::none,
+                                           const void* usr_data = nullptr) {
+  return {.ext_nid = nid,
+          .ext_flags = flags,
+          .ext_new = new_slot<T, create>,
+          .ext_free = free_slot<T, destroy>,
+          .d2i = d2i_slot<T, d2i>,
+          .i2d = i2d_slot<T, i2d>,
+          .i2r = i2r_slot<T, i2r>,
+          .usr_data = usr_data};
 }
 
 }  // namespace tarnwell

@@ -160,23 +160,13 @@ constexpr X509V3_EXT_METHOD v3_invdate = with_text(method_of<::ASN1_GENERALIZEDT
                                                    {.i2r = i2r_slot<ASN1_GENERALIZEDTIME, i2r_invdate>});
 constexpr X509V3_EXT_METHOD v3_hold_instruction = with_text(
     method_of<::ASN1_OBJECT_it>(Nid::hold_instruction_code), {.i2v = i2v_slot<ASN1_OBJECT, i2v_hold_inst>});
-constexpr X509V3_EXT_METHOD v3_istool = {
-    .ext_nid = Nid::issuer_sign_tool,
-    .ext_new = new_slot<ISSUER_SIGN_TOOL, ISSUER_SIGN_TOOL_new>,
-    .ext_free = free_slot<ISSUER_SIGN_TOOL, ISSUER_SIGN_TOOL_free>,
-    .d2i = d2i_slot<ISSUER_SIGN_TOOL, d2i_ISSUER_SIGN_TOOL>,
-    .i2d = i2d_slot<ISSUER_SIGN_TOOL, i2d_ISSUER_SIGN_TOOL>,
-    .i2r = i2r_slot<ISSUER_SIGN_TOOL, i2r_istool>,
-};
+constexpr X509V3_EXT_METHOD v3_istool =
+    printed_method<ISSUER_SIGN_TOOL, ISSUER_SIGN_TOOL_new, ISSUER_SIGN_TOOL_free, d2i_ISSUER_SIGN_TOOL,
+                   i2d_ISSUER_SIGN_TOOL, i2r_istool>(Nid::issuer_sign_tool);
 // RFC 6960, 4.2.2.2.1: the value of id-pkix-ocsp-nocheck is NULL.
-constexpr X509V3_EXT_METHOD v3_ocsp_nocheck = {
-    .ext_nid = Nid::ocsp_no_check,
-    .ext_new = new_slot<ASN1_TYPE, asn1_null_new>,
-    .ext_free = free_slot<ASN1_TYPE, asn1_null_free>,
-    .d2i = d2i_slot<ASN1_TYPE, d2i_asn1_null>,
-    .i2d = i2d_slot<ASN1_TYPE, i2d_asn1_null>,
-    .i2r = i2r_slot<ASN1_TYPE, i2r_asn1_null>,
-};
+constexpr X509V3_EXT_METHOD v3_ocsp_nocheck =
+    printed_method<ASN1_TYPE, asn1_null_new, asn1_null_free, d2i_asn1_null, i2d_asn1_null, i2r_asn1_null>(
+        Nid::ocsp_no_check);
 // The name of a Microsoft certificate template: a string of its own type, a BMPString in practice.
 constexpr X509V3_EXT_METHOD v3_asn1_string_list[] = {
     {

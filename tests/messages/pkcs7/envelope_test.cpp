@@ -570,6 +570,13 @@ TEST_F(Envelope, RefusesWhatCannotBeOpened) {
          ::ASN1_INTEGER_set(sk_PKCS7_RECIP_INFO_value(envelope.recipientinfo, 0)->version.get(), 3);
        },
        {{33, 112, 122}}},
+      {"a version that no long holds",
+       [](PKCS7_ENVELOPE& envelope) {
+         constexpr uint8_t two_to_the_64[] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+         ::ASN1_STRING_set(sk_PKCS7_RECIP_INFO_value(envelope.recipientinfo, 0)->version.get(), two_to_the_64,
+                           sizeof two_to_the_64);
+       },
+       {{33, 112, 122}}},
       {"no encryptedContent",
        [](PKCS7_ENVELOPE& envelope) {
          ::ASN1_OCTET_STRING_free(envelope.enc_data->enc_data);
@@ -591,6 +598,7 @@ TEST_F(Envelope, RefusesWhatCannotBeOpened) {
     EXPECT_EQ(PKCS7_dataDecode(record.get(), recipient->record(), nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(take_errors(), errors);
+    EXPECT_EQ(::ERR_peek_error(), 0U);  // libcrypto's queue, which the process shares
   }
 
   const Owned<PKCS7> record = read(message);

@@ -93,6 +93,9 @@ TEST(Pkcs7Record, RefusesWhatItCannotHold) {
       {content_info(compressed_type, sequence("020100")), 104},
       {content_info(data_type, "020100"), 4},
       {content_info(data_type, octets + octets), 8},
+      // X.690, 8.1.3.6: an indefinite length ends with its end-of-contents octets.
+      {sequence(data_type + "a080" + octets), 9},
+      {content_info(data_type, "2480" + octets), 9},
       {content_info(signed_type, signed_data(content_info(compressed_type, "3000"))), 4},
   };
   for (const auto& [der, reason] : cases) {

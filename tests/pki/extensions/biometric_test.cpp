@@ -82,6 +82,7 @@ TEST(BiometricInfo, PrintsEachTypeAndAlgorithm) {
       {"020100" + sha1_identifier + hash, "Picture", "sha1 (1.3.14.3.2.26)"},
       {"020105" + sha1_identifier + hash, "Undefined type", "sha1 (1.3.14.3.2.26)"},
       {"0201ff" + sha1_identifier + hash, "Undefined type", "sha1 (1.3.14.3.2.26)"},
+      {tlv("02", "010000000000000000") + sha1_identifier + hash, "Undefined type", "sha1 (1.3.14.3.2.26)"},
       {"0603550403" + sequence("06032a0304") + hash, "commonName", "Unknown (1.2.3.4)"},
   };
   for (const auto& [der, type, algorithm] : cases) {
@@ -92,6 +93,7 @@ TEST(BiometricInfo, PrintsEachTypeAndAlgorithm) {
                            "\n  Data Hash:\n    01:02\n")
         << der;
   }
+  EXPECT_EQ(::ERR_peek_error(), 0U);
 }
 
 TEST(BiometricInfo, ReadsIndefiniteLengthsAndRefusesWhatIsNotBiometricData) {
