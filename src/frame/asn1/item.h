@@ -74,6 +74,16 @@ T* deliver_decoded(T read, T** slot) {
   return slot == nullptr ? made : *slot = made;
 }
 
+/// The same for a counted record `T`, which is its `Content` and a count: the caller's record takes the
+/// members read and keeps its count, and a new record starts with a count of its own.
+template <class T, class Content>
+T* deliver_decoded_content(Content read, T** slot) {
+  T* target = slot != nullptr && *slot != nullptr ? *slot : new T;
+  static_cast<Content&>(*target) = std::move(read);  // Moving the members throws nothing.
+  if (slot != nullptr) *slot = target;
+  return target;
+}
+
 /// An `i2d_` through the engine: the length, 0 for null and for what cannot be written.
 int encode_item(const void* record, uint8_t** out, const ASN1_ITEM* item);
 

@@ -29,18 +29,6 @@ bool read_list(BerReader& members, Owned<Stack<T>>& list,
   return list != nullptr;
 }
 
-/// The last step of a body's decoder: a caller's body takes the lists read and keeps its count.
-template <class Body, class Content>
-Body* deliver_body(Content read, Body** slot) {
-  if (slot != nullptr && *slot != nullptr) {
-    static_cast<Content&>(**slot) = std::move(read);
-    return *slot;
-  }
-  Owned<Body> made{new Body};
-  static_cast<Content&>(*made) = std::move(read);
-  return slot == nullptr ? made.release() : *slot = made.release();
-}
-
 }  // namespace
 
 // clang-format off
@@ -96,7 +84,7 @@ CMP_PKI_DATA* d2i_CMP_PKI_DATA(CMP_PKI_DATA** slot, const uint8_t** in, long len
   if (!members.at_end()) return failed(Reason::asn1_length_mismatch);
 
   *in = body->encoding.data() + body->encoding.size();
-  return deliver_body(std::move(read), slot);
+  return deliver_decoded_content(std::move(read), slot);
 }
 
 CMP_RESPONSE_BODY* CMP_RESPONSE_BODY_new() { return new CMP_RESPONSE_BODY; }
@@ -130,7 +118,7 @@ CMP_RESPONSE_BODY* d2i_CMP_RESPONSE_BODY(CMP_RESPONSE_BODY** slot, const uint8_t
   if (!members.at_end()) return failed(Reason::asn1_length_mismatch);
 
   *in = body->encoding.data() + body->encoding.size();
-  return deliver_body(std::move(read), slot);
+  return deliver_decoded_content(std::move(read), slot);
 }
 
 CMP_PKI_DATA* d2i_CMP_PKI_DATA_bio(BIO* stream, CMP_PKI_DATA** slot) {

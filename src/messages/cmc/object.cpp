@@ -20,6 +20,11 @@ namespace {
 /// The closing entry of the pushes and adders: the CRMF library's number, which has no text.
 constexpr Lib adder_closing = Lib::crmf;
 
+/// A transaction id drawn at random: four octets, the top bit of the first cleared, so that it is a positive
+/// INTEGER of at most four content octets.
+constexpr int default_trans_id_size = 4;
+constexpr uint8_t without_sign_bit = 0x7F;
+
 bool is_body_part_id(int64_t id) { return id >= 0 && id <= max_body_part_id; }
 
 /// The value of an INTEGER or ENUMERATED, none when an `int64_t` cannot hold it.
@@ -472,10 +477,9 @@ int CMP_set_trans_id(CMP* object, int64_t body_part_id, const BUFFER* id) {
 }
 
 int CMP_set_default_trans_id(CMP* object, int64_t body_part_id) {
-  const Owned<BUFFER> id{BUFFER_rand(4)};
+  const Owned<BUFFER> id{BUFFER_rand(default_trans_id_size)};
   if (!id) return 0;
-  // A positive INTEGER of at most four content octets.
-  id->data[0] &= 0x7F;
+  id->data[0] &= without_sign_bit;
   return CMP_set_trans_id(object, body_part_id, id.get());
 }
 

@@ -81,12 +81,7 @@ TLS_CP_KEY_TRANSPORT* d2i_TLS_CP_KEY_TRANSPORT(TLS_CP_KEY_TRANSPORT** slot, cons
   if (!members.at_end()) return failed(Reason::asn1_length_mismatch);
 
   *in = blob->encoding.data() + blob->encoding.size();
-  if (slot != nullptr && *slot != nullptr) {
-    **slot = std::move(read);
-    return *slot;
-  }
-  auto* made = new TLS_CP_KEY_TRANSPORT{std::move(read)};
-  return slot == nullptr ? made : *slot = made;
+  return deliver_decoded(std::move(read), slot);
 }
 
 }  // namespace tarnwell

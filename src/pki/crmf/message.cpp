@@ -54,8 +54,10 @@ int i2d_registration(const Stack<ATTRIBUTE_TYPE_AND_VALUE>* registration, uint8_
 
 /// One element of the proof of possession, whose tag says which: the first four of RFC 4211, 4.
 std::optional<PopoKind> popo_kind_of(const BerReader& members) {
+  constexpr int last_tag = static_cast<int>(PopoKind::key_agreement);
   const auto header = read_ber_header(members.rest());
-  if (!header || header->tag.tag_class != TagClass::context || header->tag.number > 3) return std::nullopt;
+  if (!header || header->tag.tag_class != TagClass::context || header->tag.number > last_tag)
+    return std::nullopt;
   return static_cast<PopoKind>(header->tag.number);
 }
 
@@ -173,13 +175,7 @@ CRMF_CERT_REQ_MSG* d2i_CRMF_CERT_REQ_MSG(CRMF_CERT_REQ_MSG** slot, const uint8_t
   if (!members.at_end()) return failed(Reason::asn1_length_mismatch);
 
   *in = message->encoding.data() + message->encoding.size();
-  if (slot != nullptr && *slot != nullptr) {
-    static_cast<CertReqMsgContent&>(**slot) = std::move(read);
-    return *slot;
-  }
-  Owned<CRMF_CERT_REQ_MSG> made{new CRMF_CERT_REQ_MSG};
-  static_cast<CertReqMsgContent&>(*made) = std::move(read);
-  return slot == nullptr ? made.release() : *slot = made.release();
+  return deliver_decoded_content(std::move(read), slot);
 }
 
 CRMF_CERT_REQ_MSG* d2i_CRMF_CERT_REQ_MSG_bio(BIO* stream, CRMF_CERT_REQ_MSG** slot) {
