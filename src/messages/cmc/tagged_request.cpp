@@ -16,11 +16,6 @@ TaggedRequestKind kind_of(const BerHeader& header) {
   return TaggedRequestKind::none;
 }
 
-/// Why the element whose header is sound cannot be read whole.
-Reason cut_short(const BerHeader& header) {
-  return header.length ? Reason::bad_asn1_object_header : Reason::missing_asn1_eos;
-}
-
 }  // namespace
 
 // clang-format off
@@ -63,7 +58,7 @@ CMP_TAGGED_REQUEST* d2i_CMP_TAGGED_REQUEST(CMP_TAGGED_REQUEST** slot, const uint
   const TaggedRequestKind kind = kind_of(*header);
   if (kind == TaggedRequestKind::none) return fail(Reason::expecting_an_asn1_sequence, 0);
   const auto element = BerReader{input}.read();
-  if (!element) return fail(cut_short(*header), 0);
+  if (!element) return fail(element_fault(input), 0);
 
   // The input stays as it is: the tag is replaced in a copy.
   const Der universal = retagged(element->encoding, TagClass::universal, V_ASN1_SEQUENCE);

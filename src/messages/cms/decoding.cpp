@@ -30,7 +30,7 @@ PKCS7* decode_pem(ByteView input) {
 }
 
 bool has_version(const ASN1_INTEGER* version, std::initializer_list<long> allowed) {
-  const long value = ::ASN1_INTEGER_get(version);
+  const long value = small_integer(version);
   return std::ranges::find(allowed, value) != allowed.end();
 }
 

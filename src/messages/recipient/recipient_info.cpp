@@ -6,6 +6,7 @@
 
 #include "frame/asn1/implicit.h"
 #include "frame/asn1/item.h"
+#include "frame/asn1/numbers.h"
 #include "frame/asn1/values.h"
 
 namespace tarnwell {
@@ -308,7 +309,7 @@ void PKCS7_RECIP_INFO_free(PKCS7_RECIP_INFO* record) { delete record; }
 
 int i2d_PKCS7_RECIP_INFO(const PKCS7_RECIP_INFO* record, uint8_t** out) {
   if (record == nullptr || !record->version) return 0;
-  switch (::ASN1_INTEGER_get(record->version.get())) {
+  switch (small_integer(record->version.get())) {
     case 0: return emit(transport_sequence(*record), out);
     case 3: {
       const Der agreement = checked_sequence(agreement_fields(*record));

@@ -310,6 +310,7 @@ TEST(CmsHostile, HandMadeForgeriesAndMalformedMessages) {
     ASSERT_EQ(CMS_update(cms.get(), c.message.data(), std::ssize(c.message)), 1);
     ASSERT_EQ(CMS_get_type(cms.get()), c.expected.type);
     EXPECT_EQ(take_errors(), Errors{});
+    EXPECT_EQ(::ERR_peek_error(), 0UL);
     Errors errors;
     const auto failed = [&](int done) {
       const Errors pushed = take_errors();
@@ -340,6 +341,18 @@ TEST(CmsHostile, HandMadeForgeriesAndMalformedMessages) {
       })) << ::testing::PrintToString(errors);
     }
   }
+}
+
+TEST(CmsHostile, AVersionThatNoLongHoldsIsRefusedWithoutAnEntryOfLibcrypto) {
+  const Bytes message = from_hex(
+      content_info(Nid::pkcs7_signed, sequence("0209010000000000000000"
+                                               "3100" +
+                                               sequence(oid(static_cast<int>(Nid::pkcs7_data))) + "3100")));
+  const Owned<CMS> cms{CMS_new()};
+  ASSERT_EQ(CMS_update(cms.get(), message.data(), std::ssize(message)), 1);
+  EXPECT_EQ(CMS_get_type(cms.get()), Nid::undef);
+  EXPECT_NE(take_errors(), Errors{});
+  EXPECT_EQ(::ERR_peek_error(), 0UL);
 }
 
 }  // namespace
