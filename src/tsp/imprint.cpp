@@ -80,7 +80,7 @@ int MESSAGE_IMPRINT_init(MESSAGE_IMPRINT* imprint, const char* algorithm) {
 
 int MESSAGE_IMPRINT_set(MESSAGE_IMPRINT* imprint, const char* algorithm, const void* hash, int length) {
   const Failure fail{Lib::tsp, TspFunction::MESSAGE_IMPRINT_set};
-  if (imprint == nullptr || hash == nullptr || length < 0) return fail(TspReason::missing_parameter);
+  if (imprint == nullptr || hash == nullptr) return fail(TspReason::missing_parameter);
   if (algorithm != nullptr && !MESSAGE_IMPRINT_init(imprint, algorithm)) return fail(Lib::tsp);
   // The length is the running digest's: without one, as after a decode, there is nothing to hold it to.
   if (!is_hashing(*imprint)) return fail(TspReason::illegal_state);

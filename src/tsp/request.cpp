@@ -13,6 +13,7 @@
 #include "frame/error/failure.h"
 #include "frame/object/registry.h"
 #include "gost/evp/names.h"
+#include "keystore/random/congruential.h"
 #include "keystore/random/pse_rand.h"
 #include "tsp/imprint.h"
 #include "tsp/integer.h"
@@ -32,9 +33,9 @@ Owned<ASN1_INTEGER> unsigned_integer(ByteView bytes) {
   return integer_from_octets(octets);
 }
 
-/// The fallback when no real generator runs: the congruential sequence x * 22695477 + 1 mod 2^32, whose
-/// bits 16 to 23 are the bytes. Seeded once with the time, it is predictable and serves only to tell one
-/// request of the process from another. The caller holds `Lock::rand`.
+/// The fallback when no real generator runs: the congruential sequence of keystore/random/congruential.h on
+/// a state of its own. Seeded once with the time, it is predictable and serves only to tell one request of
+/// the process from another. The caller holds `Lock::rand`.
 Bytes fallback_bytes(int count) {
   static bool seeded = false;
   static uint32_t state = 0;
@@ -44,10 +45,7 @@ Bytes fallback_bytes(int count) {
     seeded = true;
   }
   Bytes bytes(static_cast<size_t>(count));
-  for (uint8_t& byte : bytes) {
-    state = state * 22695477U + 1U;
-    byte = static_cast<uint8_t>(state >> 16);
-  }
+  for (uint8_t& byte : bytes) byte = congruential_byte(state);
   return bytes;
 }
 

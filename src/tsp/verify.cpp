@@ -1,6 +1,5 @@
 #include "tsp/verify.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -18,6 +17,8 @@
 
 namespace tarnwell {
 namespace {
+
+constexpr ErrorText token_verify_texts[] = {TARNWELL_TOKEN_VERIFY_CODES(TARNWELL_ERROR_TEXT)};
 
 constexpr const char* trusted_lookup = "trusted";
 
@@ -227,19 +228,7 @@ int TIME_STAMP_TOKEN_add_verify_error(TIME_STAMP_TOKEN* token, int code, int32_t
   return 1;
 }
 
-const char* TSP_verify_error_string(long code) {
-  switch (code) {
-#define X(number, name, text) \
-  case number: return text;
-    TARNWELL_TOKEN_VERIFY_CODES(X)
-#undef X
-    default: break;
-  }
-  // Each thread formats its own: the text is read after the call returns.
-  thread_local char text[100];
-  std::snprintf(text, sizeof text, "error number %ld", code);
-  return text;
-}
+const char* TSP_verify_error_string(long code) { return code_text<token_verify_texts>(code); }
 
 CERT* TIME_STAMP_TOKEN_get_signing_cert(const TIME_STAMP_TOKEN* token) {
   const Failure fail{Lib::tsp, TspFunction::VERIFY_CTX_get_signing_cert};

@@ -7,6 +7,7 @@
 // code of its own verification: the first error of the signer's path, of its signature, or of the token.
 #pragma once
 
+#include "frame/error/code.h"
 #include "messages/cms/verify.h"
 #include "pki/objects/crl.h"
 #include "pki/store/store.h"
@@ -35,11 +36,7 @@ namespace tarnwell {
   X(20, too_many_purposes, "too many purposes in extendedKeyUsage extension")          \
   X(21, time_stamping_purpose_not_found, "id-kp-timeSamping purpose not found in extendedKeyUsage extension")
 
-enum class TokenVerifyCode : int {
-#define X(code, name, text) name = code,
-  TARNWELL_TOKEN_VERIFY_CODES(X)
-#undef X
-};
+enum class TokenVerifyCode : int { TARNWELL_TOKEN_VERIFY_CODES(TARNWELL_ERROR_ENUMERATOR) };
 
 /// The trust material: a store of up to four lookups of the local method, made on first use ("trusted",
 /// "intermediate", "untrusted", "crl"), and the ignore mask handed to path verification.

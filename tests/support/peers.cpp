@@ -33,4 +33,10 @@ std::string ask_certtool(const std::string& options, ByteView input) {
   return output_of("certtool " + options, text_of(input));
 }
 
+Bytes ask_openssl_genconf(const std::string& description) {
+  const std::string der =
+      output_of("openssl asn1parse -genconf /dev/stdin -noout -out /dev/stdout", description);
+  return {der.begin(), der.end()};
+}
+
 }  // namespace tarnwell

@@ -24,4 +24,8 @@ Bytes ask_gost_engine(const std::string& command, const std::string& options, By
 /// The output of GnuTLS's `certtool <options>`, which reads the input from standard input.
 std::string ask_certtool(const std::string& options, ByteView input);
 
+/// The DER that `openssl asn1parse -genconf` makes of a description in the form of ASN1_generate_nconf(3),
+/// whose first section is "asn1 = ...".
+Bytes ask_openssl_genconf(const std::string& description);
+
 }  // namespace tarnwell

@@ -11,6 +11,7 @@
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/hostile.h"
+#include "support/peers.h"
 #include "support/scratch.h"
 #include "support/symset.h"
 #include "tsp/imprint.h"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr char test_name[] = "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82";  // Тест, in UTF-8
 const std::string gost_hash(64, 'a');                             // 32 bytes of 0xAA
-
-/// The DER that openssl makes from a description in the form of ASN1_generate_nconf(3).
-Bytes generated(const std::string& description) {
-  const std::string der =
-      output_of("openssl asn1parse -genconf /dev/stdin -noout -out /dev/stdout", description);
-  return {der.begin(), der.end()};
-}
 
 /// A TSTInfo with every field; `nonce` is the value in the notation of the description.
 std::string description(const std::string& nonce,
@@ -70,23 +64,13 @@ Owned<TST_INFO> filled(ByteView octets) {
   EXPECT_EQ(TST_INFO_set_accuracy(info.get(), 1, 500, 100), 1);
   EXPECT_EQ(TST_INFO_set_ordering(info.get(), 7), 1);
   EXPECT_EQ(TST_INFO_set_nonce(info.get(), octets.data(), std::ssize(octets)), 1);
-  EXPECT_EQ(TST_INFO_set_tsa(info.get(), name_in(generated(name_description)).get()), 1);
+  EXPECT_EQ(TST_INFO_set_tsa(info.get(), name_in(ask_openssl_genconf(name_description)).get()), 1);
   return info;
-}
-
-Bytes encoded(const TST_INFO* info) {
-  int length = 0;
-  EXPECT_EQ(TST_INFO_encode(info, nullptr, &length), 1);
-  Bytes der(length);
-  EXPECT_EQ(TST_INFO_encode(info, der.data(), &length), 1);
-  return der;
 }
 
 Owned<TST_INFO> decoded(const Bytes& der) {
   return Owned<TST_INFO>{TST_INFO_decode(der.data(), std::ssize(der))};
 }
-
-std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 /// The description with its one line `from` put as `to`.
 std::string replaced(std::string description, const std::string& from, const std::string& to) {
@@ -116,9 +100,9 @@ TEST(TstInfo, NoncesAreContentOctetsOfTheValue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.octets);
-    const Bytes peer = generated(description(c.value));
+    const Bytes peer = ask_openssl_genconf(description(c.value));
     const Owned<TST_INFO> info = filled(from_hex(c.octets));
-    EXPECT_EQ(to_hex(encoded(info.get())), to_hex(peer));
+    EXPECT_EQ(to_hex(got(TST_INFO_encode, info.get())), to_hex(peer));
     EXPECT_EQ(to_hex(got(TST_INFO_get_nonce, info.get())), to_hex(from_hex(c.read)));
     EXPECT_EQ(to_hex(got(TST_INFO_get_nonce, decoded(peer).get())), to_hex(from_hex(c.read)));
   }
@@ -127,7 +111,7 @@ TEST(TstInfo, NoncesAreContentOctetsOfTheValue) {
 
 TEST(TstInfo, GettersReadEveryFieldOfPeerDer) {
   const SymsetScope sets{SYMSET_UTF8, SYMSET_UTF8};
-  const Bytes der = generated(description("-2"));
+  const Bytes der = ask_openssl_genconf(description("-2"));
   const Owned<TST_INFO> info = decoded(der);
   ASSERT_TRUE(info);
 
@@ -157,7 +141,7 @@ TEST(TstInfo, GettersReadEveryFieldOfPeerDer) {
 
   EXPECT_EQ(text(got(TST_INFO_get_tsa, info.get(), 0)), "CN=" + std::string{test_name});
   EXPECT_EQ(text(got(TST_INFO_get_tsa, info.get(), 1)), "/CN=" + std::string{test_name});
-  EXPECT_EQ(to_hex(got(TST_INFO_get_tsa, info.get(), 2)), to_hex(generated(name_description)));
+  EXPECT_EQ(to_hex(got(TST_INFO_get_tsa, info.get(), 2)), to_hex(ask_openssl_genconf(name_description)));
   EXPECT_EQ(take_errors(), Errors{});
 }
 
@@ -165,7 +149,7 @@ TEST(TstInfo, GettersReadEveryFieldOfPeerDer) {
 // clock_precision_digits: every form of the getter reads them.
 TEST(TstInfo, GenTimeWithAFractionInEveryForm) {
   static_assert(sizeof(tm) == (sizeof(void*) == 8 ? 56 : 44));
-  const Owned<TST_INFO> info = decoded(generated(description("1")));
+  const Owned<TST_INFO> info = decoded(ask_openssl_genconf(description("1")));
   ASSERT_TRUE(info);
 
   // The layout of ASN1_TIME_print(3), fraction and all.
@@ -257,17 +241,17 @@ TEST(TstInfo, SerialNumbersAreUnsigned) {
     ASSERT_EQ(
         TST_INFO_set_serial_number(info.get(), serial.empty() ? &none : serial.data(), std::ssize(serial)),
         1);
-    const Bytes peer = generated(
+    const Bytes peer = ask_openssl_genconf(
         replaced(description("1"), "serial=INTEGER:0x0102", std::string{"serial=INTEGER:"} + c.value));
-    EXPECT_EQ(to_hex(encoded(info.get())), to_hex(peer));
+    EXPECT_EQ(to_hex(got(TST_INFO_encode, info.get())), to_hex(peer));
   }
   EXPECT_EQ(take_errors(), Errors{});
 }
 
 // A version that an int cannot hold is refused, not read as its low bits.
 TEST(TstInfo, VersionBeyondAnIntIsRefused) {
-  const Owned<TST_INFO> info =
-      decoded(generated(replaced(description("1"), "version=INTEGER:1", "version=INTEGER:0x100000001")));
+  const Owned<TST_INFO> info = decoded(
+      ask_openssl_genconf(replaced(description("1"), "version=INTEGER:1", "version=INTEGER:0x100000001")));
   ASSERT_TRUE(info);
   int version = 12345;
   EXPECT_EQ(TST_INFO_get_version(info.get(), &version), 0);
@@ -278,7 +262,7 @@ TEST(TstInfo, VersionBeyondAnIntIsRefused) {
 // Every cut of a whole content, and a length that stops short of the data, is refused without reading
 // beyond the length.
 TEST(TstInfo, TruncatedDerIsRefused) {
-  for_each_cut(generated(description("-2")), [](ByteView cut) {
+  for_each_cut(ask_openssl_genconf(description("-2")), [](ByteView cut) {
     EXPECT_FALSE(Owned<TST_INFO>{TST_INFO_decode(cut.data(), std::ssize(cut))});
     const Errors errors = take_errors();
     ASSERT_FALSE(errors.empty());
@@ -315,7 +299,7 @@ TEST(TstInfo, PolicyByNameOrNumbersReadAsNumbers) {
 // The name is printed in the output character set, once; its DER is given as it is.
 TEST(TstInfo, AuthorityNameInTheOutputSet) {
   const Owned<TST_INFO> info{TST_INFO_new()};
-  const Bytes name = generated(name_description);
+  const Bytes name = ask_openssl_genconf(name_description);
   ASSERT_EQ(TST_INFO_set_tsa(info.get(), name_in(name).get()), 1);
   const std::string koi8 = output_of("iconv -f UTF-8 -t KOI8-R", test_name);
   {
@@ -328,7 +312,7 @@ TEST(TstInfo, AuthorityNameInTheOutputSet) {
 
   // RFC 5280, 4.2.1.6: dNSName [2] IA5String.
   const Owned<TST_INFO> dns =
-      decoded(generated(description("1", "EXPLICIT:0,IMPLICIT:2,IA5STRING:a.example")));
+      decoded(ask_openssl_genconf(description("1", "EXPLICIT:0,IMPLICIT:2,IA5STRING:a.example")));
   ASSERT_TRUE(dns);
   int length = 0;
   EXPECT_EQ(TST_INFO_get_tsa(dns.get(), nullptr, &length, 0), 0);

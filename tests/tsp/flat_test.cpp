@@ -22,6 +22,7 @@
 #include "support/peer_keys.h"
 #include "support/pse_directory.h"
 #include "support/scratch.h"
+#include "tsp/support/getters.h"
 
 namespace tarnwell {
 namespace {
@@ -36,19 +37,6 @@ struct Issued {
   std::string tsa_key;    ///< PKCS #8, PEM.
   std::string other_key;  ///< Of the same kind.
 };
-
-/// Gives a context's DER or text through a TSP getter of the (destination, length) kind.
-template <class Context, class... Form>
-Bytes got(int (*getter)(Context*, void*, int*, Form...), Context* context, Form... form) {
-  int length = 0;
-  if (getter(context, nullptr, &length, form...) != 1) return {};
-  Bytes value(length);
-  EXPECT_EQ(getter(context, value.data(), &length, form...), 1);
-  value.resize(length);
-  return value;
-}
-
-std::string text(ByteView bytes) { return std::string{text_of(bytes)}; }
 
 class TspFlat : public testing::Test {
  protected:
@@ -216,10 +204,10 @@ TEST_F(TspFlat, GettersTakeTheDefaultFormOrTheirOwn) {
     EXPECT_EQ(through_default, take_errors()) << getter.name;
     EXPECT_FALSE(through_default.empty()) << getter.name;
   }
-  EXPECT_TRUE(got(TSP_CrlGetIssuer, crl).empty());
-  EXPECT_TRUE(got(TSP_CrlGetThisUpdate, crl).empty());
-  EXPECT_TRUE(got(TSP_CrlGetSignatureAlgorithm, crl).empty());
-  EXPECT_TRUE(got(TSP_CertGetSerialNumberEx, cert, 4).empty());
+  EXPECT_TRUE(copied_out(TSP_CrlGetIssuer, crl).empty());
+  EXPECT_TRUE(copied_out(TSP_CrlGetThisUpdate, crl).empty());
+  EXPECT_TRUE(copied_out(TSP_CrlGetSignatureAlgorithm, crl).empty());
+  EXPECT_TRUE(copied_out(TSP_CertGetSerialNumberEx, cert, 4).empty());
   take_errors();
   TSP_CertFree(cert);
   TSP_CrlFree(crl);
@@ -290,17 +278,6 @@ TEST_F(TspFlat, RandInitNeedsAGeneratorOrAPseToRead) {
   PSE31_rand_close();
 }
 
-/// The bytes that a TSP getter of the (object, destination, length) kind gives.
-template <class Object>
-Bytes taken(int (*getter)(const Object*, void*, int*), const Object* object) {
-  int length = 0;
-  EXPECT_EQ(getter(object, nullptr, &length), 1);
-  Bytes value(length);
-  EXPECT_EQ(getter(object, value.data(), &length), 1);
-  value.resize(length);
-  return value;
-}
-
 // Every family in one exchange, so that a forwarder whose arguments or result do not line up shows.
 TEST_F(TspFlat, ATokenMadeSignedSentReadAndVerifiedByTspCallsAlone) {
   const ScratchDirectory scratch;
@@ -315,7 +292,7 @@ TEST_F(TspFlat, ATokenMadeSignedSentReadAndVerifiedByTspCallsAlone) {
   ASSERT_EQ(TSP_MessageImprintInit(imprint, "1.2.643.7.1.1.2.2"), 1);
   ASSERT_EQ(TSP_MessageImprintUpdate(imprint, "time-stamped", 12), 1);
   ASSERT_EQ(TSP_MessageImprintFinal(imprint), 1);
-  const Bytes imprint_der = taken(TSP_MessageImprintEncode, imprint);
+  const Bytes imprint_der = got(TSP_MessageImprintEncode, imprint);
   TIME_STAMP_REQ* request = TSP_TimeStampReqNew();
   ASSERT_EQ(
       TSP_TimeStampReqSetMessageImprint(request, imprint_der.data(), static_cast<int>(imprint_der.size())),
@@ -323,15 +300,15 @@ TEST_F(TspFlat, ATokenMadeSignedSentReadAndVerifiedByTspCallsAlone) {
   ASSERT_EQ(TSP_TimeStampReqSetPolicy(request, "1.2.643.100.113.1", -1), 1);
   ASSERT_EQ(TSP_TimeStampReqUseNonce(request, 64), 1);
   ASSERT_EQ(TSP_TimeStampReqSetCertReq(request, 1), 1);
-  const Bytes request_der = taken(TSP_TimeStampReqEncode, request);
+  const Bytes request_der = got(TSP_TimeStampReqEncode, request);
 
   // The authority's side: the request read back, a token that answers it, signed into a response.
   TIME_STAMP_REQ* received = TSP_TimeStampReqDecode(request_der.data(), static_cast<int>(request_der.size()));
   ASSERT_NE(received, nullptr);
-  const Bytes nonce = taken(TSP_TimeStampReqGetNonce, received);
-  const Bytes policy = taken(TSP_TimeStampReqGetPolicy, received);
+  const Bytes nonce = got(TSP_TimeStampReqGetNonce, received);
+  const Bytes policy = got(TSP_TimeStampReqGetPolicy, received);
   EXPECT_EQ(text(policy), "1.2.643.100.113.1");
-  const Bytes received_imprint = taken(TSP_TimeStampReqGetMessageImprint, received);
+  const Bytes received_imprint = got(TSP_TimeStampReqGetMessageImprint, received);
   EXPECT_EQ(received_imprint, imprint_der);
   int flag = 0;
   EXPECT_EQ(TSP_TimeStampReqGetCertReq(received, &flag), 1);
@@ -363,7 +340,7 @@ TEST_F(TspFlat, ATokenMadeSignedSentReadAndVerifiedByTspCallsAlone) {
   ASSERT_EQ(TSP_TimeStampRespSetStatus(response, TSP_STATUS_GRANTED), 1);
   ASSERT_EQ(TSP_TimeStampRespAddStatusString(response, "granted", -1), 1);
   ASSERT_EQ(TSP_TimeStampRespSetToken(response, token_ber.data(), token_length), 1);
-  const Bytes response_der = taken(TSP_TimeStampRespEncode, response);
+  const Bytes response_der = got(TSP_TimeStampRespEncode, response);
 
   // The client reads the answer.
   TIME_STAMP_RESP* answer =
@@ -372,11 +349,11 @@ TEST_F(TspFlat, ATokenMadeSignedSentReadAndVerifiedByTspCallsAlone) {
   int status = -1;
   EXPECT_EQ(TSP_TimeStampRespGetStatus(answer, &status), 1);
   EXPECT_EQ(status, TSP_STATUS_GRANTED);
-  EXPECT_EQ(text(taken(TSP_TimeStampRespGetStatusStrings, answer)), std::string("granted") + '\0');
+  EXPECT_EQ(text(got(TSP_TimeStampRespGetStatusStrings, answer)), std::string("granted") + '\0');
   int bits = -1;
   EXPECT_EQ(TSP_TimeStampRespGetFailInfo(answer, &bits), 1);
   EXPECT_EQ(bits, 0);
-  const Bytes answered_token = taken(TSP_TimeStampRespGetToken, answer);
+  const Bytes answered_token = got(TSP_TimeStampRespGetToken, answer);
   TIME_STAMP_TOKEN* stamp =
       TSP_TimeStampTokenDecode(answered_token.data(), static_cast<int>(answered_token.size()));
   ASSERT_NE(stamp, nullptr);
@@ -384,10 +361,10 @@ TEST_F(TspFlat, ATokenMadeSignedSentReadAndVerifiedByTspCallsAlone) {
   int version = 0;
   EXPECT_EQ(TSP_TimeStampTokenGetVersion(stamp, &version), 1);
   EXPECT_EQ(version, 1);
-  EXPECT_EQ(text(taken(TSP_TimeStampTokenGetPolicy, stamp)), "1.2.643.100.113.1");
-  EXPECT_EQ(taken(TSP_TimeStampTokenGetMessageImprint, stamp), imprint_der);
-  EXPECT_EQ(to_hex(taken(TSP_TimeStampTokenGetSerialNumber, stamp)), "5ac3960f");
-  EXPECT_EQ(taken(TSP_TimeStampTokenGetNonce, stamp), nonce);
+  EXPECT_EQ(text(got(TSP_TimeStampTokenGetPolicy, stamp)), "1.2.643.100.113.1");
+  EXPECT_EQ(got(TSP_TimeStampTokenGetMessageImprint, stamp), imprint_der);
+  EXPECT_EQ(to_hex(got(TSP_TimeStampTokenGetSerialNumber, stamp)), "5ac3960f");
+  EXPECT_EQ(got(TSP_TimeStampTokenGetNonce, stamp), nonce);
   int seconds = 0;
   int millis = 0;
   int micros = -1;
@@ -398,7 +375,7 @@ TEST_F(TspFlat, ATokenMadeSignedSentReadAndVerifiedByTspCallsAlone) {
   // GeneralizedTime of X.690, 11.7, as the token carries it.
   const std::string gen_time = "181232303236313232393132303030302e32355a";
   TSP_SetDefaultDateFormat(2);
-  EXPECT_EQ(to_hex(taken(TSP_TimeStampTokenGetGenTime, stamp)), gen_time);
+  EXPECT_EQ(to_hex(got(TSP_TimeStampTokenGetGenTime, stamp)), gen_time);
   int length = 0;
   ASSERT_EQ(TSP_TimeStampTokenGetGenTimeEx(stamp, nullptr, &length, 2), 1);
   Bytes time_der(length);
@@ -406,7 +383,7 @@ TEST_F(TspFlat, ATokenMadeSignedSentReadAndVerifiedByTspCallsAlone) {
   EXPECT_EQ(to_hex(time_der), gen_time);
   // The authority is named by the signer's subject, in the form the certificate's getter gives.
   TSP_SetDefaultX509NameFormat(2);
-  EXPECT_EQ(taken(TSP_TimeStampTokenGetTsa, stamp), got(TSP_CertGetSubject, signer));
+  EXPECT_EQ(got(TSP_TimeStampTokenGetTsa, stamp), got(TSP_CertGetSubject, signer));
   length = 0;
   ASSERT_EQ(TSP_TimeStampTokenGetTsaEx(stamp, nullptr, &length, 1), 1);
   std::string tsa(length, '\0');
@@ -458,14 +435,13 @@ TEST_F(TspFlat, ATokenMadeSignedSentReadAndVerifiedByTspCallsAlone) {
   MESSAGE_IMPRINT* other = TSP_MessageImprintNew();
   const Bytes hash(32, 0x11);
   ASSERT_EQ(TSP_MessageImprintSet(other, "1.2.643.7.1.1.2.2", hash.data(), 32), 1);
-  const Bytes other_der = taken(TSP_MessageImprintEncode, other);
+  const Bytes other_der = got(TSP_MessageImprintEncode, other);
   MESSAGE_IMPRINT* decoded =
       TSP_MessageImprintDecode(imprint_der.data(), static_cast<int>(imprint_der.size()));
   EXPECT_EQ(TSP_MessageImprintCompare(decoded, imprint), 0);
   EXPECT_EQ(TSP_MessageImprintCompare(decoded, other), -1);
-  EXPECT_EQ(text(taken(TSP_MessageImprintGetHashAlgorithm, decoded)),
-            std::string("1.2.643.7.1.1.2.2") + '\0');
-  EXPECT_EQ(taken(TSP_MessageImprintGetHashedMessage, other), hash);
+  EXPECT_EQ(text(got(TSP_MessageImprintGetHashAlgorithm, decoded)), std::string("1.2.643.7.1.1.2.2") + '\0');
+  EXPECT_EQ(got(TSP_MessageImprintGetHashedMessage, other), hash);
   TIME_STAMP_REQ* mismatched = TSP_TimeStampReqNew();
   ASSERT_EQ(
       TSP_TimeStampReqSetMessageImprint(mismatched, other_der.data(), static_cast<int>(other_der.size())), 1);

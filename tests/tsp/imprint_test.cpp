@@ -10,6 +10,7 @@
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/known_answers.h"
+#include "support/peers.h"
 #include "support/scratch.h"
 #include "tsp/support/getters.h"
 
@@ -47,8 +48,7 @@ Bytes openssl_imprint(const std::string& oid, bool null_parameters, ByteView has
                                     "hash = FORMAT:HEX,OCTETSTRING:" +
                                     to_hex(hash) + "\n[algorithm]\noid = OID:" + oid + "\n" +
                                     (null_parameters ? "parameters = NULL\n" : "");
-  return bytes_from(
-      output_of("openssl asn1parse -genconf /dev/stdin -noout -out /dev/stdout", configuration));
+  return ask_openssl_genconf(configuration);
 }
 
 struct Row {
@@ -303,17 +303,18 @@ TEST(MessageImprint, RefusesMissingArguments) {
   EXPECT_EQ(MESSAGE_IMPRINT_init(nullptr, "1.2.643.2.2.9"), 0);
   EXPECT_EQ(MESSAGE_IMPRINT_init(imprint.get(), nullptr), 0);
   EXPECT_EQ(MESSAGE_IMPRINT_set(imprint.get(), "1.2.643.2.2.9", nullptr, 32), 0);
-  EXPECT_EQ(MESSAGE_IMPRINT_set(imprint.get(), "1.2.643.2.2.9", &byte, -1), 0);
   EXPECT_EQ(MESSAGE_IMPRINT_update(imprint.get(), &byte, 1), 0);
   ASSERT_EQ(MESSAGE_IMPRINT_init(imprint.get(), "1.2.643.2.2.9"), 1);
+  // A negative length is no digest's length, and is told as such.
+  EXPECT_EQ(MESSAGE_IMPRINT_set(imprint.get(), "1.2.643.2.2.9", &byte, -1), 0);
   EXPECT_EQ(MESSAGE_IMPRINT_update(imprint.get(), nullptr, 0), 0);
   EXPECT_EQ(MESSAGE_IMPRINT_update(imprint.get(), &byte, -1), 0);
   EXPECT_EQ(MESSAGE_IMPRINT_final(nullptr), 0);
   EXPECT_EQ(take_errors(), (Errors{{tsp, 112, 100},
                                    {tsp, 112, 100},
                                    {tsp, 113, 100},
-                                   {tsp, 113, 100},
                                    {tsp, 114, 102},
+                                   {tsp, 113, 103},
                                    {tsp, 114, 100},
                                    {tsp, 114, 100},
                                    {tsp, 115, 100}}));

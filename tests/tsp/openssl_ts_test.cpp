@@ -22,6 +22,7 @@
 #include "tsp/request.h"
 #include "tsp/response.h"
 #include "tsp/support/answering.h"
+#include "tsp/support/getters.h"
 #include "tsp/support/openssl_tsa.h"
 #include "tsp/token.h"
 #include "tsp/verify.h"
@@ -142,10 +143,8 @@ TEST(OpensslTs, AnswersOurRequest) {
     ASSERT_EQ(MESSAGE_IMPRINT_init(imprint.get(), a.hash), 1) << a.name;
     ASSERT_EQ(MESSAGE_IMPRINT_update(imprint.get(), data.data(), std::ssize(data)), 1) << a.name;
     ASSERT_EQ(MESSAGE_IMPRINT_final(imprint.get()), 1) << a.name;
-    const Bytes imprint_der =
-        copied_out([&](void* to, int* length) { return MESSAGE_IMPRINT_encode(imprint.get(), to, length); });
-    const Bytes hash = copied_out(
-        [&](void* to, int* length) { return MESSAGE_IMPRINT_get_hashed_message(imprint.get(), to, length); });
+    const Bytes imprint_der = copied_out(MESSAGE_IMPRINT_encode, imprint.get());
+    const Bytes hash = copied_out(MESSAGE_IMPRINT_get_hashed_message, imprint.get());
     EXPECT_EQ(hash, ask_gost_engine("dgst", std::string{a.digest_option} + " -binary", bytes_of(data)))
         << a.name;
 
@@ -157,10 +156,8 @@ TEST(OpensslTs, AnswersOurRequest) {
     }
     ASSERT_EQ(TIME_STAMP_REQ_use_nonce(request.get(), 64), 1);
     ASSERT_EQ(TIME_STAMP_REQ_set_cert_req(request.get(), 1), 1);
-    const Bytes query =
-        copied_out([&](void* to, int* length) { return TIME_STAMP_REQ_encode(request.get(), to, length); });
-    const Bytes nonce = copied_out(
-        [&](void* to, int* length) { return TIME_STAMP_REQ_get_nonce(request.get(), to, length); });
+    const Bytes query = copied_out(TIME_STAMP_REQ_encode, request.get());
+    const Bytes nonce = copied_out(TIME_STAMP_REQ_get_nonce, request.get());
     EXPECT_EQ(nonce, nonce_of_query(query)) << a.name;
     EXPECT_EQ(take_errors(), Errors{}) << a.name;
 
@@ -186,9 +183,7 @@ TEST(OpensslTs, AnswersOurRequest) {
     TIME_STAMP_TOKEN* token = decoded->decoded_token.get();
     ASSERT_NE(token, nullptr) << a.name;
 
-    const auto got = [&](auto getter) {
-      return copied_out([&](void* to, int* length) { return getter(token, to, length); });
-    };
+    const auto got = [&](auto getter) { return copied_out(getter, token); };
     const std::string policy = a.policy != nullptr ? a.policy : openssl_tsa_default_policy;
     EXPECT_EQ(text_of(got(TIME_STAMP_TOKEN_get_policy)), policy) << a.name;
     EXPECT_EQ(got(TIME_STAMP_TOKEN_get_message_imprint), imprint_der) << a.name;
@@ -299,9 +294,7 @@ TEST(OpensslTs, VerifiesOurAnswersToItsQueries) {
 
     const Owned<TIME_STAMP_REQ> request{TIME_STAMP_REQ_decode(query.data(), std::ssize(query))};
     ASSERT_TRUE(request) << ::testing::PrintToString(take_errors());
-    EXPECT_EQ(copied_out(
-                  [&](void* to, int* length) { return TIME_STAMP_REQ_get_nonce(request.get(), to, length); }),
-              nonce);
+    EXPECT_EQ(copied_out(TIME_STAMP_REQ_get_nonce, request.get()), nonce);
     last = answer_here(tsa, request.get(), Bytes{static_cast<uint8_t>(n + 1)});
     EXPECT_EQ(take_errors(), Errors{}) << n;
     ASSERT_GE(last.token.size(), 2u);
@@ -326,8 +319,7 @@ TEST(OpensslTs, AcceptsItsTokensWrittenInOurForm) {
     const Owned<TIME_STAMP_RESP> decoded{TIME_STAMP_RESP_decode(response.data(), std::ssize(response))};
     ASSERT_TRUE(decoded && decoded->decoded_token) << ::testing::PrintToString(take_errors());
     TIME_STAMP_TOKEN* token = decoded->decoded_token.get();
-    const Bytes ours =
-        copied_out([&](void* to, int* length) { return TIME_STAMP_TOKEN_encode(token, to, length); });
+    const Bytes ours = copied_out(TIME_STAMP_TOKEN_encode, token);
     ASSERT_GE(ours.size(), 2u);
     EXPECT_EQ(Bytes(ours.begin(), ours.begin() + 2), from_hex("3080"));
     EXPECT_EQ(std::search(response.begin(), response.end(), ours.begin(), ours.end()), response.end())

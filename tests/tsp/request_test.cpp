@@ -69,17 +69,12 @@ class OpensslQueries {
   std::string configuration_;
 };
 
-/// The DER of `openssl asn1parse -genconf` for the sections, whose first is "asn1 = ...".
-Bytes generated(const std::string& configuration) {
-  return bytes_from(
-      output_of("openssl asn1parse -genconf /dev/stdin -noout -out /dev/stdout", configuration));
-}
-
 /// A TimeStampReq of version 1 with the imprint sections and then `more` members (RFC 3161, 2.4.1).
 Bytes generated_request(const std::string& oid, ByteView hash, const std::string& more = {}) {
-  return generated("asn1 = SEQUENCE:request\n[request]\nversion = INTEGER:1\nimprint = SEQUENCE:imprint\n" +
-                   more + "[imprint]\nalgorithm = SEQUENCE:algorithm\nhash = FORMAT:HEX,OCTETSTRING:" +
-                   to_hex(hash) + "\n[algorithm]\noid = OID:" + oid + "\n");
+  return ask_openssl_genconf(
+      "asn1 = SEQUENCE:request\n[request]\nversion = INTEGER:1\nimprint = SEQUENCE:imprint\n" + more +
+      "[imprint]\nalgorithm = SEQUENCE:algorithm\nhash = FORMAT:HEX,OCTETSTRING:" + to_hex(hash) +
+      "\n[algorithm]\noid = OID:" + oid + "\n");
 }
 
 TEST(TimeStampRequest, DecodesAndReencodesQueriesOfTheOpensslCommand) {
@@ -334,9 +329,10 @@ TEST(TimeStampRequest, DecodingReportsWhyItFailed) {
       {"not a SEQUENCE", from_hex("0500"), 20, {tsp, 125, 4}},
       {"cut short", Bytes(good.begin(), good.end() - 1), 20, {tsp, 125, 4}},
       {"version 2",
-       generated("asn1 = SEQUENCE:request\n[request]\nversion = INTEGER:2\nimprint = SEQUENCE:imprint\n"
-                 "[imprint]\nalgorithm = SEQUENCE:algorithm\nhash = FORMAT:HEX,OCTETSTRING:" +
-                 to_hex(sha256) + "\n[algorithm]\noid = OID:2.16.840.1.101.3.4.2.1\n"),
+       ask_openssl_genconf(
+           "asn1 = SEQUENCE:request\n[request]\nversion = INTEGER:2\nimprint = SEQUENCE:imprint\n"
+           "[imprint]\nalgorithm = SEQUENCE:algorithm\nhash = FORMAT:HEX,OCTETSTRING:" +
+           to_hex(sha256) + "\n[algorithm]\noid = OID:2.16.840.1.101.3.4.2.1\n"),
        20,
        {tsp, 125, 4}},
       {"unregistered hash", generated_request("1.2.3.4.5.6", sha256), 9, {tsp, 125, 101}},

@@ -10,6 +10,7 @@
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/hostile.h"
+#include "support/peers.h"
 #include "support/scratch.h"
 #include "support/symset.h"
 #include "tsp/content.h"
@@ -23,40 +24,23 @@ namespace {
 constexpr char privet[] = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет, in UTF-8
 constexpr char privet_cp1251[] = "\xCF\xF0\xE8\xE2\xE5\xF2";                   // the same in CP1251
 
-/// The DER that openssl makes from a description in the form of ASN1_generate_nconf(3).
-Bytes generated(const std::string& description) {
-  const std::string der =
-      output_of("openssl asn1parse -genconf /dev/stdin -noout -out /dev/stdout", description);
-  return {der.begin(), der.end()};
-}
-
 /// A ContentInfo of id-data (RFC 5652, 4): a token element that parses, though it is no signedData.
 const std::string data_token = "[token]\ntype=OID:pkcs7-data\ncontent=EXPLICIT:0,OCTETSTRING:x\n";
 
 /// A TimeStampResp of the status (in the notation of the description), the lines of the PKIStatusInfo
 /// after it, and the data token when `with_token`.
 Bytes response_der(const std::string& status, bool with_token, const std::string& more = "") {
-  return generated("asn1=SEQUENCE:response\n[response]\nstatus=SEQUENCE:status\n" +
-                   std::string{with_token ? "token=SEQUENCE:token\n" : ""} +
-                   "[status]\nvalue=INTEGER:" + status + "\n" + more + data_token);
-}
-
-Bytes encoded(const TIME_STAMP_RESP* response) {
-  int length = 0;
-  EXPECT_EQ(TIME_STAMP_RESP_encode(response, nullptr, &length), 1);
-  Bytes der(length);
-  EXPECT_EQ(TIME_STAMP_RESP_encode(response, der.data(), &length), 1);
-  return der;
+  return ask_openssl_genconf("asn1=SEQUENCE:response\n[response]\nstatus=SEQUENCE:status\n" +
+                             std::string{with_token ? "token=SEQUENCE:token\n" : ""} +
+                             "[status]\nvalue=INTEGER:" + status + "\n" + more + data_token);
 }
 
 Owned<TIME_STAMP_RESP> decoded(const Bytes& der) {
   return Owned<TIME_STAMP_RESP>{TIME_STAMP_RESP_decode(der.data(), std::ssize(der))};
 }
 
-std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
-
 TEST(TimeStampResp, BuiltResponsesAreThePeersDer) {
-  const Bytes token = generated("asn1=SEQUENCE:token\n" + data_token);
+  const Bytes token = ask_openssl_genconf("asn1=SEQUENCE:token\n" + data_token);
   const struct {
     const char* name;
     std::function<void(TIME_STAMP_RESP*)> build;
@@ -100,11 +84,12 @@ TEST(TimeStampResp, BuiltResponsesAreThePeersDer) {
     SCOPED_TRACE(c.name);
     const Owned<TIME_STAMP_RESP> response{TIME_STAMP_RESP_new()};
     c.build(response.get());
-    EXPECT_EQ(to_hex(encoded(response.get())), to_hex(response_der(c.status, c.with_token, c.status_lines)));
+    EXPECT_EQ(to_hex(got(TIME_STAMP_RESP_encode, response.get())),
+              to_hex(response_der(c.status, c.with_token, c.status_lines)));
   }
   const Owned<TIME_STAMP_RESP> granted_without_token{TIME_STAMP_RESP_new()};
   EXPECT_EQ(TIME_STAMP_RESP_set_status(granted_without_token.get(), 0), 1);
-  EXPECT_EQ(to_hex(encoded(granted_without_token.get())), "30053003020100");
+  EXPECT_EQ(to_hex(got(TIME_STAMP_RESP_encode, granted_without_token.get())), "30053003020100");
   EXPECT_EQ(take_errors(), Errors{});
 }
 
@@ -115,7 +100,8 @@ TEST(TimeStampResp, FailureBitsReadBackAsSet) {
     ASSERT_EQ(TIME_STAMP_RESP_set_status(response.get(), 2), 1);
     ASSERT_EQ(TIME_STAMP_RESP_set_fail_info(response.get(), bits), 1);
     int read = 12345;
-    EXPECT_EQ(TIME_STAMP_RESP_get_fail_info(decoded(encoded(response.get())).get(), &read), 1);
+    EXPECT_EQ(
+        TIME_STAMP_RESP_get_fail_info(decoded(got(TIME_STAMP_RESP_encode, response.get())).get(), &read), 1);
     EXPECT_EQ(read, bits);
   }
   const Owned<TIME_STAMP_RESP> response{TIME_STAMP_RESP_new()};
@@ -202,7 +188,7 @@ TEST(TimeStampResp, OpensslReplyDecodesWithItsToken) {
   const Bytes token = got(TIME_STAMP_RESP_get_token, response.get());
   const Owned<TIME_STAMP_TOKEN> again{TIME_STAMP_TOKEN_decode(token.data(), std::ssize(token))};
   EXPECT_TRUE(again);
-  const Bytes written = encoded(response.get());
+  const Bytes written = got(TIME_STAMP_RESP_encode, response.get());
   ASSERT_GE(written.size(), token.size());
   EXPECT_EQ(to_hex(ByteView{written}.last(token.size())), to_hex(token));
   EXPECT_EQ(take_errors(), Errors{});
@@ -217,7 +203,7 @@ TEST(TimeStampResp, StatusStringsInTheOutputSet) {
                        std::string{privet} + "\ns3=UTF8String:bc\n"));
   ASSERT_TRUE(response);
   ASSERT_EQ(TIME_STAMP_RESP_add_status_string(response.get(), privet_cp1251, -1), 1);
-  response = decoded(encoded(response.get()));
+  response = decoded(got(TIME_STAMP_RESP_encode, response.get()));
   ASSERT_TRUE(response);
 
   const std::string koi8 = output_of("iconv -f UTF-8 -t KOI8-R", privet);
@@ -325,7 +311,7 @@ TEST(TimeStampResp, StatusStringsJoinedAndOutOfRange) {
 
 // A too small area gives the needed length and 0, and no entry.
 TEST(TimeStampResp, TooSmallAreas) {
-  const Bytes token = generated("asn1=SEQUENCE:token\n" + data_token);
+  const Bytes token = ask_openssl_genconf("asn1=SEQUENCE:token\n" + data_token);
   const Owned<TIME_STAMP_RESP> response{TIME_STAMP_RESP_new()};
   ASSERT_EQ(TIME_STAMP_RESP_add_status_string(response.get(), "abc", -1), 1);
   ASSERT_EQ(TIME_STAMP_RESP_set_token(response.get(), token.data(), std::ssize(token)), 1);

@@ -13,6 +13,7 @@
 #include "support/hex.h"
 #include "support/signing_parties.h"
 #include "tsp/signing.h"
+#include "tsp/support/getters.h"
 #include "tsp/token.h"
 
 namespace tarnwell {
@@ -21,14 +22,6 @@ namespace {
 // RFC 3161, 2.4.1: MessageImprint of SHA-256 (no parameters) over "abc", the hash of FIPS 180-2, B.1.
 const char* const sha256_imprint = "302f300b0609608648016503040201"
                                    "0420ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-
-Bytes encoded(TIME_STAMP_TOKEN* token) {
-  int length = 0;
-  if (TIME_STAMP_TOKEN_encode(token, nullptr, &length) != 1) return {};
-  Bytes der(length);
-  EXPECT_EQ(TIME_STAMP_TOKEN_encode(token, der.data(), &length), 1);
-  return der;
-}
 
 /// The lines of the engine's print that contain `key`, trimmed.
 std::vector<std::string> lines_with(std::string_view text, std::string_view key) {
@@ -96,7 +89,7 @@ TEST_F(Signing, ShipsTheSignerCertificateByFlagOrWhenTheListLacksIt) {
       ASSERT_EQ(TIME_STAMP_TOKEN_add_cert(token.get(), parties->at(name).cert.get()), 1);
     ASSERT_EQ(sign(token.get(), c.flags), 1) << c.name;
     EXPECT_EQ(take_errors(), Errors{}) << c.name;
-    const Bytes der = encoded(token.get());
+    const Bytes der = got(TIME_STAMP_TOKEN_encode, token.get());
     const std::string print{text_of(ask_gost_engine("cms", "-cmsout -print -inform DER", der))};
     // A SET OF, whose order is the encoder's (X.690, 11.6).
     std::vector<std::string> subjects = lines_with(print, "subject:");
@@ -141,7 +134,7 @@ TEST_F(Signing, RefusesContentThatLacksAFieldAndLeavesNoMessage) {
     EXPECT_EQ(sign(c.token.get(), CmsFlag::none, c.errors.back()[2] == 33 ? "other" : "tsa"), 0) << c.name;
     EXPECT_EQ(take_errors(), c.errors) << c.name;
     EXPECT_FALSE(c.token->message) << c.name;
-    EXPECT_EQ(encoded(c.token.get()), Bytes{}) << c.name;
+    EXPECT_EQ(copied_out(TIME_STAMP_TOKEN_encode, c.token.get()), Bytes{}) << c.name;
     EXPECT_EQ(take_errors(), (Errors{{80, 166, 102}})) << c.name;
   }
   const SigningParty& tsa = parties->at("tsa");
@@ -154,10 +147,10 @@ TEST_F(Signing, RefusesContentThatLacksAFieldAndLeavesNoMessage) {
 TEST_F(Signing, AFailedSigningKeepsThePreviousMessage) {
   const Owned<TIME_STAMP_TOKEN> token = filled();
   ASSERT_EQ(sign(token.get(), CmsFlag::none), 1);
-  const Bytes first = encoded(token.get());
+  const Bytes first = got(TIME_STAMP_TOKEN_encode, token.get());
   EXPECT_EQ(sign(token.get(), CmsFlag::none, "other"), 0);
   EXPECT_EQ(take_errors().back(), (std::array{80, 165, 33}));
-  EXPECT_EQ(encoded(token.get()), first);
+  EXPECT_EQ(got(TIME_STAMP_TOKEN_encode, token.get()), first);
 }
 
 TEST_F(Signing, NamesTheSignerAsAuthorityWhenAsked) {
@@ -166,7 +159,7 @@ TEST_F(Signing, NamesTheSignerAsAuthorityWhenAsked) {
     ASSERT_EQ(TIME_STAMP_TOKEN_include_tsa(token.get(), include), 1);
     ASSERT_EQ(sign(token.get(), CmsFlag::none), 1);
     // RFC 3161, 2.4.2: tsa [0] GeneralName, here a directoryName.
-    EXPECT_EQ(engine_field(encoded(token.get()), "TSA:"),
+    EXPECT_EQ(engine_field(got(TIME_STAMP_TOKEN_encode, token.get()), "TSA:"),
               include ? "TSA: DirName:/CN=Tarnwell-tsa" : "TSA: unspecified");
   }
 }
@@ -193,12 +186,13 @@ TEST_F(Signing, GenTimeIsNowUnlessSet) {
   const std::string after = now();
   EXPECT_GE(gen_time(unset.get()), before);
   EXPECT_LE(gen_time(unset.get()), after);
-  EXPECT_EQ(engine_field(encoded(unset.get()), "Serial number:"), "Serial number: 0x07");
+  EXPECT_EQ(engine_field(got(TIME_STAMP_TOKEN_encode, unset.get()), "Serial number:"), "Serial number: 0x07");
 
   const Owned<TIME_STAMP_TOKEN> set = filled();
   ASSERT_EQ(TIME_STAMP_TOKEN_set_gen_time(set.get(), "20300102030405Z"), 1);
   ASSERT_EQ(sign(set.get(), CmsFlag::none), 1);
-  EXPECT_EQ(engine_field(encoded(set.get()), "Time stamp:"), "Time stamp: Jan  2 03:04:05 2030 GMT");
+  EXPECT_EQ(engine_field(got(TIME_STAMP_TOKEN_encode, set.get()), "Time stamp:"),
+            "Time stamp: Jan  2 03:04:05 2030 GMT");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/signing_parties.h"
 #include "tsp/request.h"
 #include "tsp/signing.h"
+#include "tsp/support/getters.h"
 #include "tsp/token.h"
 
 namespace tarnwell {
@@ -37,23 +38,6 @@ const char* const engine_view =
     "Nonce: 0x8001\n"
     "TSA: DirName:/CN=Tarnwell-tsa\n"
     "Extensions:\n";
-
-Bytes encoded(TIME_STAMP_TOKEN* token) {
-  int length = 0;
-  EXPECT_EQ(TIME_STAMP_TOKEN_encode(token, nullptr, &length), 1);
-  Bytes der(length);
-  EXPECT_EQ(TIME_STAMP_TOKEN_encode(token, der.data(), &length), 1);
-  return der;
-}
-
-/// The bytes a copy-out getter gives, or "failed".
-std::string got(const std::function<int(void*, int*)>& get) {
-  int length = 0;
-  if (get(nullptr, &length) != 1) return "failed";
-  Bytes value(length);
-  if (get(value.data(), &length) != 1) return "failed";
-  return to_hex(value);
-}
 
 class Token : public ::testing::Test {
  protected:
@@ -86,7 +70,7 @@ class Token : public ::testing::Test {
     const SigningParty& tsa = parties->at("tsa");
     EXPECT_EQ(TIME_STAMP_TOKEN_sign(token.get(), tsa.cert.get(), tsa.key.key.get(), flags), 1);
     EXPECT_EQ(take_errors(), Errors{});
-    return encoded(token.get());
+    return got(TIME_STAMP_TOKEN_encode, token.get());
   }
 
   static inline std::unique_ptr<const SigningParties> parties;
@@ -136,7 +120,7 @@ TEST_F(Token, SignedTokenIsReadByTheEngineAndDecodesBackThroughEveryGetter) {
       {[&](void* to, int* length) { return TIME_STAMP_TOKEN_get_nonce(read, to, length); }, "008001"},
       {[&](void* to, int* length) { return TIME_STAMP_TOKEN_get_tsa_ex(read, to, length, 2); }, subject},
   };
-  for (const auto& [get, expected] : fields) EXPECT_EQ(got(get), expected) << expected;
+  for (const auto& [get, expected] : fields) EXPECT_EQ(to_hex(copied_out(get)), expected) << expected;
   EXPECT_EQ(take_errors(), Errors{});
 
   // Too small an area: the length needed, 0, and no entry of the token's.
@@ -199,10 +183,7 @@ TEST_F(Token, UnverifiableTokenDecodesAndTheCallersQueueStays) {
     const Owned<TIME_STAMP_TOKEN> token{TIME_STAMP_TOKEN_decode(bytes->data(), std::ssize(*bytes))};
     ASSERT_TRUE(token);
     EXPECT_EQ(take_errors(), (Errors{{66, 1, 2}}));
-    EXPECT_EQ(got([&](void* to, int* length) {
-                return TIME_STAMP_TOKEN_get_serial_number(token.get(), to, length);
-              }),
-              serial_read);
+    EXPECT_EQ(to_hex(got(TIME_STAMP_TOKEN_get_serial_number, token.get())), serial_read);
   }
 }
 
@@ -260,9 +241,7 @@ TEST_F(Token, FirstSetterMakesTheContentAndTheRequestsNonceIsCopied) {
   EXPECT_TRUE(info->serial_number && !info->policy && !info->message_imprint && !info->gen_time &&
               !info->nonce && !info->tsa);
 
-  const auto nonce = [&] {
-    return got([&](void* to, int* length) { return TIME_STAMP_TOKEN_get_nonce(token.get(), to, length); });
-  };
+  const auto nonce = [&] { return to_hex(got(TIME_STAMP_TOKEN_get_nonce, token.get())); };
   const Owned<TIME_STAMP_REQ> request{TIME_STAMP_REQ_new()};
   ASSERT_EQ(TIME_STAMP_TOKEN_set_nonce(token.get(), "\x05", 1), 1);
   EXPECT_EQ(TIME_STAMP_TOKEN_copy_nonce(token.get(), request.get()), 1);

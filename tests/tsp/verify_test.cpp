@@ -11,12 +11,14 @@
 #include <string>
 
 #include "pki/objects/certificate_context.h"
+#include "pki/verify/error.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
 #include "support/openssl_authority.h"
 #include "support/peer_keys.h"
 #include "tsp/signing.h"
+#include "tsp/support/getters.h"
 #include "tsp/tsp.h"
 
 namespace tarnwell {
@@ -60,15 +62,6 @@ struct Authorities {
 Owned<CERT> cert_of(ByteView der) { return Owned<CERT>{CERT_read(der.data(), std::ssize(der))}; }
 
 Owned<CRL> crl_of(ByteView der) { return Owned<CRL>{CRL_read(der.data(), std::ssize(der))}; }
-
-Bytes encoding_of(TIME_STAMP_TOKEN* token) {
-  int length = 0;
-  EXPECT_EQ(TIME_STAMP_TOKEN_encode(token, nullptr, &length), 1);
-  Bytes encoding(length);
-  EXPECT_EQ(TIME_STAMP_TOKEN_encode(token, encoding.data(), &length), 1);
-  encoding.resize(length);
-  return encoding;
-}
 
 Owned<TIME_STAMP_TOKEN> decoded(ByteView encoding) {
   return Owned<TIME_STAMP_TOKEN>{TIME_STAMP_TOKEN_decode(encoding.data(), std::ssize(encoding))};
@@ -194,17 +187,19 @@ TEST_F(TokenVerification, EachFaultGivesItsCodes) {
   };
   // A client decodes what it receives.
   Bytes encodings[] = {
-      encoding_of(signed_token(made.tsa, key).get()),
-      encoding_of(signed_token(made.tsa, key, false).get()),
-      encoding_of(signed_token(made.tsa, key).get()),
-      encoding_of(signed_token(made.no_usage, key).get()),
-      encoding_of(signed_token(made.usage_not_critical, key).get()),
-      encoding_of(signed_token(made.two_purposes, key).get()),
-      encoding_of(signed_token(made.other_purpose, key).get()),
-      encoding_of(signed_token(made.revoked, key).get()),
-      encoding_of(signed_token(made.tsa, key, true, [&](TIME_STAMP_TOKEN& t) { name(t, made.tsa); }).get()),
-      encoding_of(signed_token(made.tsa, key, true, [&](TIME_STAMP_TOKEN& t) { name(t, made.root); }).get()),
-      encoding_of(signed_token(made.tsa, key, true, dns_name).get()),
+      got(TIME_STAMP_TOKEN_encode, signed_token(made.tsa, key).get()),
+      got(TIME_STAMP_TOKEN_encode, signed_token(made.tsa, key, false).get()),
+      got(TIME_STAMP_TOKEN_encode, signed_token(made.tsa, key).get()),
+      got(TIME_STAMP_TOKEN_encode, signed_token(made.no_usage, key).get()),
+      got(TIME_STAMP_TOKEN_encode, signed_token(made.usage_not_critical, key).get()),
+      got(TIME_STAMP_TOKEN_encode, signed_token(made.two_purposes, key).get()),
+      got(TIME_STAMP_TOKEN_encode, signed_token(made.other_purpose, key).get()),
+      got(TIME_STAMP_TOKEN_encode, signed_token(made.revoked, key).get()),
+      got(TIME_STAMP_TOKEN_encode,
+          signed_token(made.tsa, key, true, [&](TIME_STAMP_TOKEN& t) { name(t, made.tsa); }).get()),
+      got(TIME_STAMP_TOKEN_encode,
+          signed_token(made.tsa, key, true, [&](TIME_STAMP_TOKEN& t) { name(t, made.root); }).get()),
+      got(TIME_STAMP_TOKEN_encode, signed_token(made.tsa, key, true, dns_name).get()),
   };
   // Another serial number than the one signed.
   Bytes& changed = encodings[altered];
@@ -455,6 +450,11 @@ TEST(TokenVerifyCodes, HaveTheirTexts) {
       {-5, "error number -5"},
   };
   for (const auto& [code, text] : cases) EXPECT_STREQ(TSP_verify_error_string(code), text) << code;
+  // Each numbering formats its unknown codes in an area of its own.
+  const char* unknown = TSP_verify_error_string(30);
+  EXPECT_STREQ(CMS_verify_error_string(31), "error number 31");
+  EXPECT_STREQ(X509_verify_cert_error_string(32), "error number 32");
+  EXPECT_STREQ(unknown, "error number 30");
 
   const Owned<TIME_STAMP_TOKEN> token{TIME_STAMP_TOKEN_new()};
   token->valid = 1;

@@ -19,10 +19,7 @@ int crand_seed(void* seed, int length) {
 
 int crand_bytes(uint8_t* output, int length) {
   if (!state) state = static_cast<uint32_t>(std::time(nullptr));
-  for (uint8_t& byte : mutable_bytes_at(output, length)) {
-    state = *state * multiplier + 1;
-    byte = static_cast<uint8_t>(*state >> 16);
-  }
+  for (uint8_t& byte : mutable_bytes_at(output, length)) byte = congruential_byte(*state);
   return length;
 }
 
@@ -36,5 +33,10 @@ constexpr RAND_METHOD crand_meth{.seed = crand_seed, .bytes = crand_bytes, .clea
 }  // namespace
 
 const RAND_METHOD* RAND_crand() { return &crand_meth; }
+
+uint8_t congruential_byte(uint32_t& current) {
+  current = current * multiplier + 1;
+  return static_cast<uint8_t>(current >> 16);
+}
 
 }  // namespace tarnwell

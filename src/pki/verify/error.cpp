@@ -1,23 +1,13 @@
 #include "pki/verify/error.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 namespace tarnwell {
+namespace {
 
-const char* X509_verify_cert_error_string(long code) {
-  switch (code) {
-#define X(number, name, text) \
-  case number: return text;
-    TARNWELL_VERIFY_CODES(X)
-#undef X
-    default: break;
-  }
-  // Room for "error number " and any 64-bit number with its sign.
-  thread_local char unknown[40];
-  std::snprintf(unknown, sizeof unknown, "error number %" PRId64, static_cast<int64_t>(code));
-  return unknown;
-}
+constexpr ErrorText verify_texts[] = {TARNWELL_VERIFY_CODES(TARNWELL_ERROR_TEXT)};
+
+}  // namespace
+
+const char* X509_verify_cert_error_string(long code) { return code_text<verify_texts>(code); }
 
 bool is_ignored(int code, int ignore_mask) {
   return code != 0 && (static_cast<unsigned>(ignore_mask) >> (static_cast<unsigned>(code) % 32) & 1) != 0;

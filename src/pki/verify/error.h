@@ -4,6 +4,9 @@
 // releases give those numbers.
 #pragma once
 
+#include <cstdio>
+
+#include "frame/error/code.h"
 #include "pki/objects/verify_error.h"
 
 namespace tarnwell {
@@ -39,11 +42,21 @@ namespace tarnwell {
   X(28, not_ca_certificate, "it isn't a CA's certificate")                             \
   X(50, application_verification, "application verification failure")
 
-enum class VerifyCode : int {
-#define X(code, name, text) name = code,
-  TARNWELL_VERIFY_CODES(X)
-#undef X
-};
+enum class VerifyCode : int { TARNWELL_VERIFY_CODES(TARNWELL_ERROR_ENUMERATOR) };
+
+/// The text of `code` among the rows of a table of codes made with `TARNWELL_ERROR_TEXT`; "error number N"
+/// for a code that it lacks, formatted in an area of the calling thread that its next call for the same
+/// table overwrites.
+template <const auto& table>
+const char* code_text(long code) {
+  for (const ErrorText& row : table) {
+    if (row.code == code) return row.text;
+  }
+  // Room for "error number " and any 64-bit number with its sign.
+  thread_local char unknown[40];
+  std::snprintf(unknown, sizeof unknown, "error number %ld", code);
+  return unknown;
+}
 
 /// The code's text; "error number N" for a code without one, in an area of the calling thread that its next
 /// such call overwrites.

@@ -6,24 +6,20 @@
 #include "tsp/request.h"
 #include "tsp/response.h"
 #include "tsp/signing.h"
+#include "tsp/support/getters.h"
 
 namespace tarnwell {
-
-Bytes encoded(const TIME_STAMP_RESP* response) {
-  return copied_out([&](void* to, int* length) { return TIME_STAMP_RESP_encode(response, to, length); });
-}
 
 Bytes response_with(ByteView token) {
   const Owned<TIME_STAMP_RESP> response{TIME_STAMP_RESP_new()};
   EXPECT_EQ(TIME_STAMP_RESP_set_status(response.get(), 0), 1);
   EXPECT_EQ(TIME_STAMP_RESP_set_token(response.get(), token.data(), static_cast<int>(token.size())), 1);
-  return encoded(response.get());
+  return copied_out(TIME_STAMP_RESP_encode, response.get());
 }
 
 Answer answer_here(const OpensslTsa& tsa, const TIME_STAMP_REQ* request, ByteView serial) {
   const Owned<TIME_STAMP_TOKEN> token{TIME_STAMP_TOKEN_new()};
-  const Bytes imprint = copied_out(
-      [&](void* to, int* length) { return TIME_STAMP_REQ_get_message_imprint(request, to, length); });
+  const Bytes imprint = copied_out(TIME_STAMP_REQ_get_message_imprint, request);
   EXPECT_EQ(TIME_STAMP_TOKEN_set_policy(token.get(), openssl_tsa_default_policy, -1), 1);
   EXPECT_EQ(
       TIME_STAMP_TOKEN_set_message_imprint(token.get(), imprint.data(), static_cast<int>(imprint.size())), 1);
@@ -38,8 +34,7 @@ Answer answer_here(const OpensslTsa& tsa, const TIME_STAMP_REQ* request, ByteVie
         1);
   }
   Answer answer;
-  answer.token =
-      copied_out([&](void* to, int* length) { return TIME_STAMP_TOKEN_encode(token.get(), to, length); });
+  answer.token = copied_out(TIME_STAMP_TOKEN_encode, token.get());
   answer.response = response_with(answer.token);
   return answer;
 }

@@ -7,20 +7,6 @@
 
 namespace tarnwell {
 
-/// What a getter that copies out (frame/encoding/copy_out.h) gives: asked for the size, then filled.
-template <class Getter>
-Bytes copied_out(Getter get) {
-  int length = 0;
-  if (get(nullptr, &length) != 1) return {};
-  Bytes value(static_cast<size_t>(length));
-  if (get(value.data(), &length) != 1) return {};
-  value.resize(static_cast<size_t>(length));
-  return value;
-}
-
-/// The DER of a response in the making.
-Bytes encoded(const TIME_STAMP_RESP* response);
-
 /// A token of the request's imprint and nonce, the default policy of `OpensslTsa`, the serial number and
 /// the signer's subject as tsa, signed by the authority's signer with its certificate shipped.
 struct Answer {
