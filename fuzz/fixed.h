@@ -23,8 +23,8 @@ namespace tarnwell::fuzz {
 
 /// The ignore mask of the message targets' path checks: their parties have no CRL, and sign with the key of
 /// a self-signed certificate.
-constexpr int no_crl_self_signed = 1 << static_cast<int>(VerifyCode::unable_to_get_crl) |
-                                   1 << static_cast<int>(VerifyCode::depth_zero_self_signed_cert);
+constexpr int no_crl_self_signed =
+    ignore_bit(VerifyCode::unable_to_get_crl) | ignore_bit(VerifyCode::depth_zero_self_signed_cert);
 
 /// June 1st of `year`: the check time of every fixed party, inside the validity of its certificates.
 constexpr tm june_first(int year) { return tm{.tm_mday = 1, .tm_mon = 5, .tm_year = year - 1900}; }

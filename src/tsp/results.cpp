@@ -154,12 +154,9 @@ CERT_CTX* TSP_TokenVerifyResultsGetSigningCert(const TOKEN_VERIFY_RESULTS* resul
 int TSP_VerifyCtxSetFlags(VERIFY_CTX* context, int flags) {
   const Failure fail{Lib::tsp, TspFunction::VERIFY_CTX_set_flags};
   return guarded(fail, 0, [&] {
-    // Bits of the path verification codes 3 "unable to get CRL" and 12 "CRL has expired".
     int32_t mask = 0;
-    if ((flags & TSP_VERIFY_IGNORE_MISSING_CRL) != 0)
-      mask |= 1 << static_cast<int>(VerifyCode::unable_to_get_crl);
-    if ((flags & TSP_VERIFY_IGNORE_EXPIRED_CRL) != 0)
-      mask |= 1 << static_cast<int>(VerifyCode::crl_has_expired);
+    if ((flags & TSP_VERIFY_IGNORE_MISSING_CRL) != 0) mask |= ignore_bit(VerifyCode::unable_to_get_crl);
+    if ((flags & TSP_VERIFY_IGNORE_EXPIRED_CRL) != 0) mask |= ignore_bit(VerifyCode::crl_has_expired);
     return VERIFY_CTX_set_flags(context, mask);
   });
 }

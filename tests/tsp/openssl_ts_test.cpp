@@ -113,9 +113,7 @@ Owned<VERIFY_CTX> trusting(const OpensslTsa& tsa) {
   EXPECT_EQ(VERIFY_CTX_add_trusted_ca(context.get(), tsa.root_cert.get()), 1);
   EXPECT_EQ(VERIFY_CTX_add_crl(context.get(), tsa.crl.get()), 1);
   if (tsa.root == tsa.certificate) {
-    EXPECT_EQ(
-        VERIFY_CTX_set_flags(context.get(), 1 << static_cast<int>(VerifyCode::depth_zero_self_signed_cert)),
-        1);
+    EXPECT_EQ(VERIFY_CTX_set_flags(context.get(), ignore_bit(VerifyCode::depth_zero_self_signed_cert)), 1);
   }
   return context;
 }

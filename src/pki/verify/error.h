@@ -44,6 +44,9 @@ namespace tarnwell {
 
 enum class VerifyCode : int { TARNWELL_VERIFY_CODES(TARNWELL_ERROR_ENUMERATOR) };
 
+/// The bit of an ignore mask that passes over `code`: bit (code modulo 32), so that 50 shares bit 18.
+constexpr int ignore_bit(VerifyCode code) { return 1 << (static_cast<int>(code) % 32); }
+
 /// The text of `code` among the rows of a table of codes made with `TARNWELL_ERROR_TEXT`; "error number N"
 /// for a code that it lacks, formatted in an area of the calling thread that its next call for the same
 /// table overwrites.

@@ -447,7 +447,7 @@ int CRL_verify(CRL* crl, X509_STORE* store, int ignore_mask, const tm* check_tim
   }
 
   // The issuer is often the root itself, whose being self-signed says nothing against the CRL.
-  constexpr int self_signed_bit = 1 << static_cast<int>(VerifyCode::depth_zero_self_signed_cert);
+  constexpr int self_signed_bit = ignore_bit(VerifyCode::depth_zero_self_signed_cert);
   // The issuer's answer is its validity, which decides the CRL's below: a run that could not reach the
   // issuer leaves it 0, and its entry is no failure of the CRL's verification, which goes on.
   const ErrorMark mark;
