@@ -1,28 +1,15 @@
-#include <gcrypt.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "api/libgcrypt_sboxes.h"
 #include "api/owned.h"
 #include "support/errors.h"
+#include "support/libgcrypt.h"
 #include "support/random.h"
 
 namespace tarnwell {
 namespace {
-
-Bytes libgcrypt_encrypt(int mode, const std::string& sbox_oid, ByteView key, ByteView iv, Bytes data) {
-  gcry_cipher_hd_t cipher = nullptr;
-  gcry_check_version(nullptr);
-  EXPECT_EQ(gcry_cipher_open(&cipher, GCRY_CIPHER_GOST28147, mode, 0), 0U);
-  EXPECT_EQ(gcry_cipher_setkey(cipher, key.data(), key.size()), 0U);
-  EXPECT_EQ(gcry_cipher_ctl(cipher, GCRYCTL_SET_SBOX, const_cast<char*>(sbox_oid.c_str()), 0), 0U);
-  if (mode == GCRY_CIPHER_MODE_CBC) {
-    EXPECT_EQ(gcry_cipher_setiv(cipher, iv.data(), iv.size()), 0U);
-  }
-  EXPECT_EQ(gcry_cipher_encrypt(cipher, data.data(), data.size(), nullptr, 0), 0U);
-  gcry_cipher_close(cipher);
-  return data;
-}
 
 /// Through an object, in ragged pieces of whole blocks, in place.
 Bytes tarn_cipher(int mode, int sbox, int meshing, int direction, ByteView key, ByteView iv, Bytes data,
@@ -45,19 +32,17 @@ Bytes tarn_cipher(int mode, int sbox, int meshing, int direction, ByteView key, 
 // Without meshing, ECB and CBC are those of RFC 5830, which libgcrypt implements; with it, only the first
 // kilobyte is.
 TEST(CipherPeer, EcbAndCbcAgreeWithLibgcryptUntilTheKeyMeshes) {
-  const struct {
-    int sbox;
-    std::string oid;
-  } sboxes[] = {{TARN_SBOX_CRYPTOPRO_A, "1.2.643.2.2.31.1"}, {TARN_SBOX_TC26_B, "1.2.643.7.1.2.5.1.1"}};
   TestRandom random;
-  for (const auto& [sbox, oid] : sboxes) {
+  for (const auto& [sbox, oid] : libgcrypt_sboxes) {
     for (const auto& [mode, libgcrypt_mode] :
          {std::pair{TARN_MODE_ECB, GCRY_CIPHER_MODE_ECB}, {TARN_MODE_CBC, GCRY_CIPHER_MODE_CBC}}) {
       SCOPED_TRACE(std::to_string(sbox) + ", mode " + std::to_string(mode));
       const Bytes key = random.bytes(32);
       const Bytes iv = random.bytes(8);
       const Bytes plaintext = random.bytes(3000);
-      const Bytes ciphertext = libgcrypt_encrypt(libgcrypt_mode, oid, key, iv, plaintext);
+      const Bytes ciphertext =
+          libgcrypt_encrypt(GCRY_CIPHER_GOST28147, libgcrypt_mode, oid, key,
+                            libgcrypt_mode == GCRY_CIPHER_MODE_CBC ? iv : ByteView{}, plaintext);
       EXPECT_EQ(tarn_cipher(mode, sbox, TARN_KEY_MESHING_NONE, TARN_ENCRYPT, key, iv, plaintext, random),
                 ciphertext);
       EXPECT_EQ(tarn_cipher(mode, sbox, TARN_KEY_MESHING_NONE, TARN_DECRYPT, key, iv, ciphertext, random),

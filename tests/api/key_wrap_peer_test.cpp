@@ -3,24 +3,15 @@
 
 #include <string>
 
+#include "api/libgcrypt_sboxes.h"
 #include "api/owned.h"
 #include "api/secret_key.h"
 #include "support/errors.h"
+#include "support/libgcrypt.h"
 #include "support/random.h"
 
 namespace tarnwell {
 namespace {
-
-Bytes libgcrypt_ecb(const std::string& sbox_oid, ByteView key, Bytes data) {
-  gcry_check_version(nullptr);
-  gcry_cipher_hd_t cipher = nullptr;
-  EXPECT_EQ(gcry_cipher_open(&cipher, GCRY_CIPHER_GOST28147, GCRY_CIPHER_MODE_ECB, 0), 0U);
-  EXPECT_EQ(gcry_cipher_setkey(cipher, key.data(), key.size()), 0U);
-  EXPECT_EQ(gcry_cipher_ctl(cipher, GCRYCTL_SET_SBOX, const_cast<char*>(sbox_oid.c_str()), 0), 0U);
-  EXPECT_EQ(gcry_cipher_encrypt(cipher, data.data(), data.size(), nullptr, 0), 0U);
-  gcry_cipher_close(cipher);
-  return data;
-}
 
 /// The 32-bit MAC of RFC 5830, section 8, without an IV.
 Bytes libgcrypt_mac(const std::string& sbox_oid, ByteView key, ByteView data) {
@@ -41,16 +32,12 @@ Bytes libgcrypt_mac(const std::string& sbox_oid, ByteView key, ByteView data) {
 // The simple format is the key in ECB (RFC 5830, section 6), then the MAC of the clear key (section 8), both
 // under the KEK and the object's S-box: libgcrypt makes each half.
 TEST(KeyWrapPeer, TheSimpleFormatIsEcbThenTheMacOfTheClearKey) {
-  const struct {
-    int sbox;
-    std::string oid;
-  } sboxes[] = {{TARN_SBOX_CRYPTOPRO_A, "1.2.643.2.2.31.1"}, {TARN_SBOX_TC26_B, "1.2.643.7.1.2.5.1.1"}};
   TestRandom random;
-  for (const auto& [sbox, oid] : sboxes) {
+  for (const auto& [sbox, oid] : libgcrypt_sboxes) {
     SCOPED_TRACE(sbox);
     const Bytes kek = random.bytes(32);
     const Bytes key = random.bytes(32);
-    Bytes expected = libgcrypt_ecb(oid, kek, key);
+    Bytes expected = libgcrypt_encrypt(GCRY_CIPHER_GOST28147, GCRY_CIPHER_MODE_ECB, oid, kek, {}, key);
     const Bytes mac = libgcrypt_mac(oid, kek, key);
     expected.insert(expected.end(), mac.begin(), mac.end());
 

@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "frame/asn1/values.h"
 #include "frame/base/buffer.h"
 #include "keystore/key/read.h"
 #include "keystore/key/summary.h"
+#include "pki/objects/certificate.h"
+#include "support/hex.h"
 #include "support/key_records.h"
 #include "support/peers.h"
 #include "support/random.h"
@@ -90,6 +93,22 @@ inline std::string text_of_buffer(const BUFFER* buffer) {
 inline std::string engine_says(const std::string& command, const std::string& options) {
   const Bytes said = ask_gost_engine(command, options + " 2>&1; true", {});
   return {said.begin(), said.end()};
+}
+
+/// The DER of a SubjectPublicKeyInfo, in hexadecimal, to compare the key a certificate took with the one
+/// asked for.
+inline std::string key_info_of(const X509_PUBKEY* info) { return to_hex(der_of(i2d_X509_PUBKEY, info)); }
+
+/// The certificate in PEM, as the engine's commands read it.
+inline std::string pem_of(const CERT* cert) {
+  return text_of_buffer(Owned<BUFFER>{CERT_get(cert, Format::pem)}.get());
+}
+
+/// `openssl verify` of the certificate under the root, with no CRLs.
+inline std::string verified_by_engine(const CERT* root, const CERT* cert) {
+  const ScratchDirectory scratch;
+  return engine_says("verify", "-check_ss_sig -CAfile " + scratch.write("root.pem", pem_of(root)) + " " +
+                                   scratch.write("cert.pem", pem_of(cert)));
 }
 
 }  // namespace tarnwell

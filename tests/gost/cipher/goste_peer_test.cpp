@@ -1,7 +1,7 @@
-#include <gcrypt.h>
 #include <gtest/gtest.h>
 
 #include "support/gost28147.h"
+#include "support/libgcrypt.h"
 
 namespace tarnwell {
 namespace {
@@ -11,18 +11,6 @@ struct Case {
   int algorithm;
   int libgcrypt_mode;
 };
-
-Bytes libgcrypt_encrypt(const Case& test, std::string sbox_oid, ByteView key, ByteView iv, Bytes data) {
-  gcry_cipher_hd_t cipher = nullptr;
-  gcry_check_version(nullptr);
-  EXPECT_EQ(gcry_cipher_open(&cipher, test.algorithm, test.libgcrypt_mode, 0), 0U);
-  EXPECT_EQ(gcry_cipher_setkey(cipher, key.data(), key.size()), 0U);
-  EXPECT_EQ(gcry_cipher_ctl(cipher, GCRYCTL_SET_SBOX, sbox_oid.data(), 0), 0U);
-  EXPECT_EQ(gcry_cipher_setiv(cipher, iv.data(), iv.size()), 0U);
-  EXPECT_EQ(gcry_cipher_encrypt(cipher, data.data(), data.size(), nullptr, 0), 0U);
-  gcry_cipher_close(cipher);
-  return data;
-}
 
 TEST(GostePeer, ModesAgreeWithLibgcryptOnEveryPublishedSbox) {
   const Case cases[] = {
@@ -42,7 +30,8 @@ TEST(GostePeer, ModesAgreeWithLibgcryptOnEveryPublishedSbox) {
       const Bytes key = random.bytes(32);
       const Bytes iv = random.bytes(8);
       const Bytes plaintext = random.bytes(3 * 1024 + unit * (1 + random.below(200)));
-      const Bytes ciphertext = libgcrypt_encrypt(test, set.text("oid"), key, iv, plaintext);
+      const Bytes ciphertext =
+          libgcrypt_encrypt(test.algorithm, test.libgcrypt_mode, set.text("oid"), key, iv, plaintext);
 
       const GOSTE encryption = keyed_context(test.mode, 1, key, iv, sbox);
       const GOSTE decryption = keyed_context(test.mode, 0, key, iv, sbox);

@@ -8,23 +8,11 @@
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/names.h"
 #include "support/peer_keys.h"
 
 namespace tarnwell {
 namespace {
-
-Owned<X509_NAME> name_of(const char* common_name) {
-  Owned<X509_NAME> name{::X509_NAME_new()};
-  ::X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_UTF8, reinterpret_cast<const uint8_t*>(common_name),
-                               -1, -1, 0);
-  return name;
-}
-
-std::string key_info_of(const X509_PUBKEY* info) { return to_hex(der_of(i2d_X509_PUBKEY, info)); }
-
-std::string pem_of(const CERT* cert) {
-  return text_of_buffer(Owned<BUFFER>{CERT_get(cert, Format::pem)}.get());
-}
 
 const CRMF_CERT_TEMPLATE& template_of(const CRMF& request) { return *request.message->certReq->certTemplate; }
 
@@ -51,11 +39,7 @@ TEST(CrmfCertify, IssuesForTheTemplatesKeyAndSubject) {
               key_info_of(template_of(*request).publicKey));
     EXPECT_EQ(::X509_NAME_cmp(X509_get_subject_name(cert->certificate.get()), template_of(*request).subject),
               0);
-    const ScratchDirectory scratch;
-    EXPECT_NE(engine_says("verify", "-check_ss_sig -CAfile " + scratch.write("root.pem", pem_of(root.get())) +
-                                        " " + scratch.write("cert.pem", pem_of(cert.get())))
-                  .find(": OK"),
-              std::string::npos);
+    EXPECT_NE(verified_by_engine(root.get(), cert.get()).find(": OK"), std::string::npos);
 
     const Owned<X509_NAME> chosen = name_of("Chosen");
     const Owned<CERT> renamed{CRMF_certify(chosen.get(), request.get(), root.get(), root_key.key.get(),

@@ -11,6 +11,7 @@
 #include "messages/crmf/utf8_string.h"
 #include "pki/crmf/crmf_samples.h"
 #include "pki/issuing/fields.h"
+#include "support/dates.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
@@ -35,23 +36,12 @@ Owned<CRMF> read_hex_message(const std::string& hex) {
   return Owned<CRMF>{CRMF_read(der.data(), std::ssize(der))};
 }
 
-tm calendar(int year, int month, int day, int hour, int minute, int second) {
-  tm time{};
-  time.tm_year = year - tm_first_year;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  time.tm_sec = second;
-  return time;
-}
-
 /// certReqId 2^32 - 1, serial 128, issuer, a validity astride 2050 and a subject, raVerified: RFC 4211's
 /// module with this library's IMPLICIT names and times, and X.690's DER.
 TEST(CrmfBuilding, WritesTheTemplateAsSpeltOut) {
   const Owned<CRMF> record{CRMF_new()};
-  const tm start = calendar(2049, 12, 31, 23, 59, 59);
-  const tm end = calendar(2050, 1, 1, 0, 0, 0);
+  const tm start = utc(2049, 12, 31, 23, 59, 59);
+  const tm end = utc(2050, 1, 1, 0, 0, 0);
   const Owned<BUFFER> serial = make_buffer(from_hex("0080"));
   ASSERT_EQ(CRMF_set_id(record.get(), 4294967295), 1);
   ASSERT_EQ(CRMF_set_serial(record.get(), serial.get()), 1);
@@ -109,9 +99,9 @@ TEST(CrmfBuilding, ReadsTheSerialAsAnUnsignedNumber) {
 }
 
 TEST(CrmfBuilding, WritesEachTimeInTheTypeOfItsYear) {
-  const tm leap = calendar(2024, 2, 28, 12, 0, 0);
-  const tm utc_last = calendar(2049, 12, 31, 23, 59, 59);
-  const tm generalized_first = calendar(2050, 1, 1, 0, 0, 0);
+  const tm leap = utc(2024, 2, 28, 12, 0, 0);
+  const tm utc_last = utc(2049, 12, 31, 23, 59, 59);
+  const tm generalized_first = utc(2050, 1, 1, 0, 0, 0);
   const struct {
     const tm* start;
     const tm* end;
@@ -149,7 +139,7 @@ TEST(CrmfBuilding, WritesEachTimeInTheTypeOfItsYear) {
 }
 
 TEST(CrmfBuilding, ClosesEachFailureWithTheCrmfLibrary) {
-  const tm far = calendar(10000, 1, 1, 0, 0, 0);
+  const tm far = utc(10000, 1, 1, 0, 0, 0);
   const Owned<CRMF> record{CRMF_new()};
   const Owned<BUFFER> serial = make_buffer(from_hex("01"));
   const Owned<V3EXTS> extensions{V3EXTS_new()};

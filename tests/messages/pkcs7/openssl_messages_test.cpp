@@ -5,6 +5,7 @@
 
 #include "frame/asn1/ber.h"
 #include "frame/asn1/string.h"
+#include "messages/pkcs7/openssl_cms.h"
 #include "messages/pkcs7/record.h"
 #include "messages/recipient/key_transport.h"
 #include "support/codecs.h"
@@ -24,12 +25,10 @@ class OpensslMessages : public ::testing::Test {
     directory = new ScratchDirectory;
     const ScratchDirectory& d = *directory;
     d.write("data", content);
-    output_of("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + d / "rsa.key" + " -out " +
-              d / "rsa.pem" + " -subj /CN=Tarnwell -days 2 2>/dev/null");
+    make_rsa_signer(d);
     output_of("openssl genpkey -engine gost -algorithm gost2012_256 -pkeyopt paramset:A -out " +
               d / "gost.key" + " 2>/dev/null");
-    output_of("openssl req -engine gost -x509 -key " + d / "gost.key" + " -md_gost12_256 -new -out " +
-              d / "gost.pem" + " -subj /CN=Tarnwell -days 2 2>/dev/null");
+    make_gost_certificate(d);
     const std::string rsa_signer = " -signer " + d / "rsa.pem" + " -inkey " + d / "rsa.key";
     const std::string gost_signer = " -signer " + d / "gost.pem" + " -inkey " + d / "gost.key";
     const std::pair<std::string, std::string> commands[] = {
@@ -43,10 +42,7 @@ class OpensslMessages : public ::testing::Test {
         {"gost_signed", "-engine gost -sign -binary -nodetach -md md_gost12_256 -outform DER" + gost_signer},
         {"gost_enveloped", "-engine gost -encrypt -binary -gost89 -outform DER " + d / "gost.pem"},
     };
-    for (const auto& [name, command] : commands) {
-      // Certificate files come last.
-      messages[name] = output_of("openssl cms -in " + d / "data" + " " + command + " 2>/dev/null");
-    }
+    messages = cms_outputs(d, commands);
   }
 
   static void TearDownTestSuite() {

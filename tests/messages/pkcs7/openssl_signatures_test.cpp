@@ -16,6 +16,7 @@
 #include "gost/key/sign.h"
 #include "gost/pem/private_key.h"
 #include "messages/pkcs7/attributes.h"
+#include "messages/pkcs7/openssl_cms.h"
 #include "messages/pkcs7/signer.h"
 #include "messages/pkcs7/streams.h"
 #include "pki/store/methods.h"
@@ -45,15 +46,13 @@ class OpensslSignatures : public ::testing::Test {
     directory = new ScratchDirectory;
     const ScratchDirectory& d = *directory;
     d.write("data", content);
-    output_of("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + d / "rsa.key" + " -out " +
-              d / "rsa.pem" + " -subj /CN=Tarnwell -days 2 2>/dev/null");
+    make_rsa_signer(d);
     // The engine writes GOST private keys raw, which we do not read: it is given ours.
     gost_pkcs8 = pkcs8_of(gost_record(388).get());
     d.write("gost.der", text_of(from_hex(gost_pkcs8)));
     output_of("openssl pkey -engine gost -inform DER -in " + d / "gost.der" + " -out " +
               d / "gost.key 2>/dev/null");
-    output_of("openssl req -engine gost -x509 -key " + d / "gost.key" + " -md_gost12_256 -new -out " +
-              d / "gost.pem" + " -subj /CN=Tarnwell -days 2 2>/dev/null");
+    make_gost_certificate(d);
     const std::string rsa = " -signer " + d / "rsa.pem" + " -inkey " + d / "rsa.key";
     const std::string gost =
         " -engine gost -md md_gost12_256 -signer " + d / "gost.pem" + " -inkey " + d / "gost.key";
@@ -64,9 +63,7 @@ class OpensslSignatures : public ::testing::Test {
         {"gost attached", "-sign -binary -nodetach -outform DER" + gost},
         {"gost detached", "-sign -binary -outform DER" + gost},
     };
-    for (const auto& [name, command] : commands) {
-      messages[name] = output_of("openssl cms -in " + d / "data" + " " + command + " 2>/dev/null");
-    }
+    messages = cms_outputs(d, commands);
   }
 
   static void TearDownTestSuite() {

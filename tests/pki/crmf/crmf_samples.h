@@ -6,6 +6,7 @@
 
 #include "frame/asn1/string.h"
 #include "support/codecs.h"
+#include "support/names.h"
 
 namespace tarnwell {
 
@@ -17,13 +18,6 @@ inline std::string name_contents(std::string_view common_name) {
 }
 
 inline std::string name_der(std::string_view common_name) { return tlv("30", name_contents(common_name)); }
-
-inline Owned<X509_NAME> name_of(const char* common_name) {
-  Owned<X509_NAME> name{::X509_NAME_new()};
-  ::X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_UTF8, reinterpret_cast<const uint8_t*>(common_name),
-                               -1, -1, 0);
-  return name;
-}
 
 inline ASN1_TIME* time_of(int type, std::string_view time_text) {
   return make_asn1_string(type, bytes_of(time_text)).release();

@@ -2,27 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/time/calendar.h"
 #include "pki/extensions/extension_text.h"
 #include "pki/extensions/fixtures.h"
 #include "pki/extensions/openssl_extensions.h"
 #include "support/codecs.h"
+#include "support/dates.h"
 #include "support/errors.h"
 
 namespace tarnwell {
 
 namespace {
-
-tm utc(int year, int month, int day, int hour, int minute, int second) {
-  tm time{};
-  time.tm_year = year - tm_first_year;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  time.tm_sec = second;
-  return time;
-}
 
 TEST(BasicConstraints, EqualWhatOpensslBuildsAndShows) {
   const std::tuple<int, int, const char*, const char*> cases[] = {

@@ -18,20 +18,15 @@
 #include "pki/store/methods.h"
 #include "pki/verify/verify.h"
 #include "pki/x509/comparison.h"
+#include "support/dates.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/names.h"
 #include "support/peer_keys.h"
 
 namespace tarnwell {
 namespace {
-
-Owned<X509_NAME> name_of(const char* common_name) {
-  Owned<X509_NAME> name{::X509_NAME_new()};
-  ::X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_UTF8, reinterpret_cast<const uint8_t*>(common_name),
-                               -1, -1, 0);
-  return name;
-}
 
 Owned<BUFFER> serial_of(const std::string& hex) { return make_buffer(from_hex(hex)); }
 
@@ -60,10 +55,6 @@ Owned<V3EXTS> extensions_for(bool ca) {
   EXPECT_EQ(AUTHORITY_KEYID_set(authority, nullptr, AkidFlag::key_id), 1);
   EXPECT_EQ(V3EXT_AUTHORITY_KEYID_push(list.get(), 0, &authority), 1);
   return list;
-}
-
-std::string pem_of(const CERT* cert) {
-  return text_of_buffer(Owned<BUFFER>{CERT_get(cert, Format::pem)}.get());
 }
 
 std::string pem_of(const CRL* crl) { return text_of_buffer(Owned<BUFFER>{CRL_get(crl, Format::pem)}.get()); }
@@ -135,8 +126,6 @@ TEST(Issuing, ChainsAndCrlsOfEveryKindVerifyInTheEngine) {
 }
 
 /// The DER of a SubjectPublicKeyInfo, in hexadecimal.
-std::string key_info_of(const X509_PUBKEY* info) { return to_hex(der_of(i2d_X509_PUBKEY, info)); }
-
 /// The subjectKeyIdentifier that the openssl command computes for the key (RFC 5280, 4.2.1.2, method 1), as
 /// the DER of its value.
 std::string key_id_by_openssl(const PeerKey& key) {
@@ -190,15 +179,6 @@ TEST(Issuing, GivesEachSubjectOfOneListItsOwnKeyIdentifier) {
   EXPECT_EQ(take_errors(), Errors{});
 }
 
-tm date(int year, int month, int day) {
-  tm time{};
-  time.tm_year = year - tm_first_year;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = 12;
-  return time;
-}
-
 std::string time_der(const ASN1_TIME* time) { return to_hex(der_of(::i2d_ASN1_TIME, time)); }
 
 TEST(Issuing, WritesTheTimesVersionsSerialsAndAlgorithmsAsAsked) {
@@ -210,9 +190,9 @@ TEST(Issuing, WritesTheTimesVersionsSerialsAndAlgorithmsAsAsked) {
   ASSERT_EQ(KEY_USAGE_set(usage, 0x01), 1);
   ASSERT_EQ(V3EXT_KEY_USAGE_push(one.get(), 0, &usage), 1);
 
-  const tm start = date(2024, 3, 1);
-  const tm late_end = date(2060, 1, 1);
-  const tm early_end = date(2023, 1, 1);
+  const tm start = utc(2024, 3, 1, 12);
+  const tm late_end = utc(2060, 1, 1, 12);
+  const tm early_end = utc(2023, 1, 1, 12);
   const struct {
     const char* name;
     const PeerKey& key;
@@ -337,13 +317,6 @@ TEST(Issuing, RefusesWhatCannotBeIssued) {
     ASSERT_GE(errors.size(), last.size());
     EXPECT_EQ(Errors(errors.end() - std::ssize(last), errors.end()), last);
   }
-}
-
-/// `openssl verify` of the certificate under the root, with no CRLs.
-std::string verified_by_engine(const CERT* root, const CERT* cert) {
-  const ScratchDirectory scratch;
-  return engine_says("verify", "-check_ss_sig -CAfile " + scratch.write("root.pem", pem_of(root)) + " " +
-                                   scratch.write("cert.pem", pem_of(cert)));
 }
 
 TEST(Issuing, CertifiesTheRequestsAndSpkacsOfTheEngineWithTheirKeysAsTheyCame) {

@@ -6,30 +6,15 @@
 #include "gost/evp/names.h"
 #include "pki/extensions/simple.h"
 #include "pki/issuing/certificate.h"
+#include "support/dates.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/names.h"
 #include "support/peer_keys.h"
 
 namespace tarnwell {
 namespace {
-
-Owned<X509_NAME> name_of(const char* common_name) {
-  Owned<X509_NAME> name{::X509_NAME_new()};
-  ::X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_UTF8, reinterpret_cast<const uint8_t*>(common_name),
-                               -1, -1, 0);
-  return name;
-}
-
-tm at(int year, int month, int day, int hour = 12, int minute = 0) {
-  tm time{};
-  time.tm_year = year - tm_first_year;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  return time;
-}
 
 std::string text_of_time(const tm* time) {
   if (time == nullptr) return "none";
@@ -57,10 +42,10 @@ class CrlIssuing : public testing::Test {
 };
 
 TEST_F(CrlIssuing, ComputesNextUpdateFromTheWholePeriod) {
-  const tm leap_eve = at(2024, 2, 28);
-  const tm new_year_eve = at(2023, 12, 28);
-  const tm earlier = at(2024, 2, 27);
-  const tm later = at(2024, 3, 10, 8, 30);
+  const tm leap_eve = utc(2024, 2, 28, 12);
+  const tm new_year_eve = utc(2023, 12, 28, 12);
+  const tm earlier = utc(2024, 2, 27, 12);
+  const tm later = utc(2024, 3, 10, 8, 30);
   const struct {
     const tm* this_update;
     const tm* next_update;
@@ -90,9 +75,9 @@ TEST_F(CrlIssuing, ComputesNextUpdateFromTheWholePeriod) {
 }
 
 TEST_F(CrlIssuing, WritesUtcTimeFrom1950To2049AndGeneralizedTimeOtherwise) {
-  const tm last_utc = at(2049, 12, 31, 23, 59);
-  const tm first_generalized = at(2050, 1, 1, 0, 0);
-  const tm last_before_utc = at(1949, 12, 31, 23, 59);
+  const tm last_utc = utc(2049, 12, 31, 23, 59);
+  const tm first_generalized = utc(2050, 1, 1, 0, 0);
+  const tm last_before_utc = utc(1949, 12, 31, 23, 59);
   for (const auto& [this_update, this_tag, next_tag] :
        {std::tuple{&last_utc, "17", "18"}, std::tuple{&first_generalized, "18", "18"},
         std::tuple{&last_before_utc, "18", "17"}}) {
@@ -109,7 +94,7 @@ TEST_F(CrlIssuing, WritesUtcTimeFrom1950To2049AndGeneralizedTimeOtherwise) {
 }
 
 TEST_F(CrlIssuing, ListsTheEntriesBySerialAndIsVersion2OnlyWithExtensions) {
-  const tm when = at(2024, 5, 1);
+  const tm when = utc(2024, 5, 1, 12);
   const auto entries = [&](bool with_extension) {
     Owned<Stack<REVOKED>> revoked{REVOKED_list_new()};
     for (const char* serial : {"\x05", "\x02", "\x09"}) {

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "frame/text/name.h"
-#include "frame/time/calendar.h"
 #include "pki/decomposed/decomposition.h"
 #include "pki/extensions/bits.h"
 #include "pki/extensions/distribution_points.h"
@@ -17,6 +16,7 @@
 #include "pki/extensions/usage.h"
 #include "pki/issuing/certificate.h"
 #include "pki/issuing/crl.h"
+#include "support/dates.h"
 #include "support/ecgost.h"
 #include "support/errors.h"
 #include "support/hex.h"
@@ -97,14 +97,6 @@ void add(V3EXTS* list, int (*push)(V3EXTS*, int, T**), int critical, T* value) {
   ASSERT_NE(value, nullptr);
   ASSERT_EQ(push(list, critical, &value), 1);
   EXPECT_EQ(value, nullptr);
-}
-
-tm date(int year, int month, int day) {
-  tm time{};
-  time.tm_year = year - tm_first_year;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  return time;
 }
 
 Owned<X509_NAME> name_of(std::initializer_list<std::pair<Nid, const char*>> entries) {
@@ -228,8 +220,8 @@ Owned<V3EXTS> certificate_extensions() {
   add(list.get(), V3EXT_OCSP_NOCHECK_push, 0, OCSP_NOCHECK_new());
 
   PKEY_USAGE_PERIOD* period = ::PKEY_USAGE_PERIOD_new();
-  const tm from = date(2024, 1, 1);
-  const tm to = date(2030, 1, 1);
+  const tm from = utc(2024, 1, 1);
+  const tm to = utc(2030, 1, 1);
   EXPECT_EQ(PKEY_USAGE_PERIOD_set(period, &from, &to), 1);
   add(list.get(), V3EXT_PKEY_USAGE_PERIOD_push, 0, period);
   SUBJECT_DIRECTORY_ATTRIBUTES* attributes = SUBJECT_DIRECTORY_ATTRIBUTES_new();
@@ -452,10 +444,10 @@ TEST(IssuedExtensions, OfACrlAndItsEntriesEqualWhatOpensslBuildsAndDecomposeInto
   ::X509_CRL* peer = ::d2i_X509_CRL(nullptr, &next, std::ssize(peer_der));
   ASSERT_NE(peer, nullptr);
 
-  const tm compromised = date(2024, 1, 1);
+  const tm compromised = utc(2024, 1, 1);
   const Owned<Stack<REVOKED>> revoked{REVOKED_list_new()};
   const auto revoke = [&](const char* serial, int day, Owned<V3EXTS> extensions) {
-    const tm when = date(2024, 1, day);
+    const tm when = utc(2024, 1, day);
     V3EXTS* taken = extensions.release();
     ASSERT_EQ(REVOKED_list_add(revoked.get(), serial, 1, &when, &taken), 1);
     EXPECT_EQ(taken, nullptr);

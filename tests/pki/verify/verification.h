@@ -10,6 +10,7 @@
 
 #include "pki/store/methods.h"
 #include "pki/verify/verify.h"
+#include "support/dates.h"
 
 namespace tarnwell {
 
@@ -23,17 +24,6 @@ inline Owned<CRL> crl_of(ByteView der) {
   Owned<CRL> crl{CRL_read(der.data(), std::ssize(der))};
   if (!crl) throw std::runtime_error{"unreadable CRL"};
   return crl;
-}
-
-/// A time in UTC.
-inline tm utc(int year, int month, int day, int hour = 0, int minute = 0) {
-  tm time{};
-  time.tm_year = year - 1900;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  return time;
 }
 
 /// A store with a trusted list and an untrusted one, the latter its default lookup.

@@ -10,6 +10,7 @@
 #include "pki/x509/x509_samples.h"
 #include "support/errors.h"
 #include "support/key_records.h"
+#include "support/names.h"
 
 namespace tarnwell {
 namespace {
@@ -25,10 +26,7 @@ Owned<X509> variant(const X509* certificate, long serial, const char* issuer) {
   ::ASN1_INTEGER_set(number.get(), serial);
   X509_set_serialNumber(copy.get(), number.get());
   if (issuer != nullptr) {
-    const Owned<X509_NAME> name{::X509_NAME_new()};
-    ::X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_UTF8, reinterpret_cast<const uint8_t*>(issuer),
-                                 -1, -1, 0);
-    X509_set_issuer_name(copy.get(), name.get());
+    X509_set_issuer_name(copy.get(), name_of(issuer).get());
   }
   return copy;
 }

@@ -11,6 +11,7 @@
 #include "pki/x509/x509_samples.h"
 #include "support/ecgost.h"
 #include "support/key_records.h"
+#include "support/names.h"
 #include "support/peers.h"
 
 namespace tarnwell {
@@ -27,13 +28,6 @@ const Signer signers[] = {
     {"GOST R 34.10-2001", 271, EVP_cp_r3410_2001},
     {"RSA", 6, EVP_sha256},
 };
-
-Owned<X509_NAME> name_of(const char* common_name) {
-  Owned<X509_NAME> name{::X509_NAME_new()};
-  ::X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_UTF8, reinterpret_cast<const uint8_t*>(common_name),
-                               -1, -1, 0);
-  return name;
-}
 
 /// A time `days` from now.
 Owned<ASN1_TIME> days_from_now(long days) {

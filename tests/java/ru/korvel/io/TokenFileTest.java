@@ -21,26 +21,13 @@ import java.util.HashSet;
 import java.util.List;
 import java.util.Set;
 import java.util.function.Supplier;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import ru.korvel.InScratchDirectory;
 import ru.korvel.Probe;
 import ru.korvel.Token;
 
-class TokenFileTest {
+class TokenFileTest extends InScratchDirectory {
   private static final byte[] CONTENT = {1, 0, -1, 2};
-
-  private Path directory;
-
-  @BeforeEach
-  void makeDirectory() throws IOException {
-    directory = Files.createTempDirectory("tarnwell-");
-  }
-
-  @AfterEach
-  void removeDirectory() {
-    Probe.removeTree(directory.toString());
-  }
 
   private TokenFile file(String name) {
     return new TokenFile(directory + "/" + name);

@@ -9,31 +9,22 @@ import static ru.korvel.Probe.standardErrorOf;
 
 import java.io.IOException;
 import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import ru.korvel.InScratchDirectory;
 import ru.korvel.PinCaller;
-import ru.korvel.Probe;
 import ru.korvel.Token;
 
 /** An alias is the id of a key or certificate on the token, without the prefix and the module. */
-class AliasesTest {
+class AliasesTest extends InScratchDirectory {
   private final PinCaller caller = new PinCaller();
-  private Path directory;
 
   @BeforeEach
   void prepare() throws IOException {
     Token.reset();
-    directory = Files.createTempDirectory("tarnwell-");
-  }
-
-  @AfterEach
-  void removeDirectory() {
-    Probe.removeTree(directory.toString());
   }
 
   @Test

@@ -18,23 +18,21 @@ import java.util.Arrays;
 import java.util.Base64;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicInteger;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 import ru.korvel.Certificates;
 import ru.korvel.Certificates.Attributes;
+import ru.korvel.InScratchDirectory;
 import ru.korvel.PinCaller;
-import ru.korvel.Probe;
 import ru.korvel.Token;
 
-class CertificatesTest {
+class CertificatesTest extends InScratchDirectory {
   private static byte[] d2;
   private static byte[] rfc4491;
 
   private final PinCaller caller = new PinCaller();
-  private Path directory;
 
   @BeforeAll
   static void readSamples() throws IOException {
@@ -48,12 +46,6 @@ class CertificatesTest {
     Token.reset();
     assertNull(caller.nativePrivateKeyAliases(Token.PATH));
     assertEquals(1, Token.calls("C_Login"));
-    directory = Files.createTempDirectory("tarnwell-");
-  }
-
-  @AfterEach
-  void removeDirectory() {
-    Probe.removeTree(directory.toString());
   }
 
   private static String pem(byte[] der) {

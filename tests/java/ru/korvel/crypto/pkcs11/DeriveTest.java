@@ -8,32 +8,27 @@ import static org.junit.jupiter.api.Assertions.assertNull;
 import static ru.korvel.Probe.standardErrorOf;
 
 import java.io.IOException;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.security.KeyPairGenerator;
 import java.security.NoSuchAlgorithmException;
 import java.util.Arrays;
 import java.util.HexFormat;
 import java.util.List;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import ru.korvel.InScratchDirectory;
 import ru.korvel.KnownPse;
 import ru.korvel.PinCaller;
-import ru.korvel.Probe;
 import ru.korvel.Token;
 
 /** Key agreement on the token's stand-in, with the keys of pkcs11-gost.txt: the last is RFC 7836's. */
-class DeriveTest {
+class DeriveTest extends InScratchDirectory {
   private static final int CKM_GOSTR3410_DERIVE = 0x1204;
   private static final int CKM_GOSTR3410_12_DERIVE = 0xD4321007;
   /** id-GostR3410-2001-CryptoPro-XchA-ParamSet, another name of the curve of CryptoPro A (RFC 4357). */
   private static final String CURVE_CRYPTOPRO_XCHA = "06072a850302022400";
 
   private static List<Token.Answer> answers;
-
-  private Path directory;
 
   @BeforeAll
   static void readAnswers() throws IOException {
@@ -43,12 +38,6 @@ class DeriveTest {
   @BeforeEach
   void prepare() throws IOException {
     Token.reset();
-    directory = Files.createTempDirectory("tarnwell-");
-  }
-
-  @AfterEach
-  void removeDirectory() {
-    Probe.removeTree(directory.toString());
   }
 
   private static byte[] reversed(byte[] bytes) {

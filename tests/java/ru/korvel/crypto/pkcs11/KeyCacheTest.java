@@ -18,20 +18,19 @@ import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import org.bouncycastle.util.Arrays;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import ru.korvel.BouncyCastle;
+import ru.korvel.InScratchDirectory;
 import ru.korvel.KnownPse;
 import ru.korvel.PinCaller;
-import ru.korvel.Probe;
 import ru.korvel.Token;
 import ru.korvel.io.TokenFile;
 import ru.korvel.io.TokenFileOutputStream;
 
 /** A key that has signed stays open for the next signature, which must still be the key at its path. */
-class KeyCacheTest {
+class KeyCacheTest extends InScratchDirectory {
   private static final String KEY = Token.path("key");
   /** The same key: a slash may stand for each backslash. */
   private static final String KEY_SPELT_OTHERWISE = "pkcs11:/gosttoken/key";
@@ -40,8 +39,6 @@ class KeyCacheTest {
   private static Token.Answer cryptoProA;
   private static Token.Answer tc26A;
   private static Token.Answer large;
-
-  private Path directory;
 
   /** Gives the token's PIN, and keeps the threads that asked for it and what it was told. */
   private static class Caller extends PinCaller {
@@ -63,14 +60,8 @@ class KeyCacheTest {
   }
 
   @BeforeEach
-  void makeDirectory() throws IOException {
-    directory = Files.createTempDirectory("tarnwell-");
+  void startToken() {
     restart();
-  }
-
-  @AfterEach
-  void removeDirectory() {
-    Probe.removeTree(directory.toString());
   }
 
   /** A new token, and no key open. */

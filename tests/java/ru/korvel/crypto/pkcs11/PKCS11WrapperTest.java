@@ -14,29 +14,26 @@ import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
 import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Set;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import ru.korvel.Certificates;
+import ru.korvel.InScratchDirectory;
 import ru.korvel.KnownPse;
-import ru.korvel.Probe;
 import ru.korvel.Token;
 import ru.korvel.io.TokenFile;
 
-class PKCS11WrapperTest {
+class PKCS11WrapperTest extends InScratchDirectory {
   private static final String KEY = Token.path("key");
 
   private static Token.Answer answer;
   /** The four parts of a PSE that opens, in the order of the arguments. */
   private static Object[] parts;
 
-  private Path directory;
   private String pse;
 
   /** Gives the token's PIN, or throws what it has been given; and keeps what it hears, in order. */
@@ -92,15 +89,9 @@ class PKCS11WrapperTest {
   }
 
   @BeforeEach
-  void makeDirectory() throws IOException {
-    directory = Files.createTempDirectory("tarnwell-");
+  void makePse() throws IOException {
     pse = directory + "/pse";
     prepare();
-  }
-
-  @AfterEach
-  void removeDirectory() {
-    Probe.removeTree(directory.toString());
   }
 
   /** A new token that holds the key pair and is not logged in, and the known PSE in its directory. */

@@ -17,7 +17,6 @@ import java.util.List;
 import java.util.function.Function;
 import java.util.stream.Stream;
 import org.bouncycastle.util.Arrays;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.MethodOrderer;
@@ -25,21 +24,20 @@ import org.junit.jupiter.api.Order;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestMethodOrder;
 import ru.korvel.BouncyCastle;
+import ru.korvel.InScratchDirectory;
 import ru.korvel.KnownPse;
 import ru.korvel.PinCaller;
-import ru.korvel.Probe;
 import ru.korvel.Token;
 
 /** A whole PSE read, written and erased, in a directory and on the token's stand-in. */
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
-class PseMethodsTest {
+class PseMethodsTest extends InScratchDirectory {
   private static final byte[] MESSAGE = "abc".getBytes(UTF_8);
   private static final int NOT_A_TOKEN_ERROR = 5;
 
   /** The known PSE's parts, in the order of the arguments. */
   private static byte[][] parts;
 
-  private Path directory;
   private String pse;
 
   @BeforeAll
@@ -51,13 +49,7 @@ class PseMethodsTest {
   @BeforeEach
   void prepare() throws IOException {
     Token.reset();
-    directory = Files.createTempDirectory("tarnwell-");
     pse = KnownPse.copyInto(directory);
-  }
-
-  @AfterEach
-  void removeDirectory() {
-    Probe.removeTree(directory.toString());
   }
 
   private static byte[] join(byte[]... pieces) {

@@ -23,7 +23,6 @@ import java.util.Map;
 import java.util.TreeMap;
 import org.bouncycastle.asn1.x509.SubjectPublicKeyInfo;
 import org.bouncycastle.util.Arrays;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.MethodOrderer;
@@ -31,14 +30,14 @@ import org.junit.jupiter.api.Order;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestMethodOrder;
 import ru.korvel.BouncyCastle;
+import ru.korvel.InScratchDirectory;
 import ru.korvel.KnownPse;
-import ru.korvel.Probe;
 import ru.korvel.crypto.rand.TrueRandomNumberGenerator;
 import ru.korvel.io.TokenFile;
 
 /** Keys in a PSE on disk, in a JVM that has no card, as on a machine with no hardware at all. */
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
-class PseSignTest {
+class PseSignTest extends InScratchDirectory {
   private static final byte[] MESSAGE = "abc".getBytes(UTF_8);
   private static final int CKR_MECHANISM_PARAM_INVALID = 0x71;
 
@@ -79,7 +78,6 @@ class PseSignTest {
       new Algorithm("GOSTR3410-2012-512", "1.2.643.7.1.1.1.2", EnumSet.of(TC26_512)),
   };
 
-  private Path directory;
   private String pse;
 
   @BeforeAll
@@ -89,13 +87,7 @@ class PseSignTest {
 
   @BeforeEach
   void makePse() throws IOException {
-    directory = Files.createTempDirectory("tarnwell-");
     pse = KnownPse.copyInto(directory);
-  }
-
-  @AfterEach
-  void removeDirectory() {
-    Probe.removeTree(directory.toString());
   }
 
   /** Every file of the PSE, with its content. */
