@@ -337,8 +337,7 @@ TEST_F(CmsObject, SignerInfoSurvivesUntilTheInputGrows) {
   const Owned<CMS> cms = parsed(message);
   const TwoListStore store;
   store.trust(*party.cert);
-  // No CRL anywhere (3), a self-signed signer certificate (18).
-  ASSERT_EQ(CMS_verify(cms.get(), store.store.get(), (1 << 3) | (1 << 18), nullptr), 1);
+  ASSERT_EQ(CMS_verify(cms.get(), store.store.get(), no_crl_self_signed, nullptr), 1);
   const auto statuses = [&] {
     const CMS_SIGNATURE* signature = sk_CMS_SIGNATURE_value(cms->signatures.get(), 0);
     return signature == nullptr ? std::pair{-2, -2}
@@ -389,7 +388,7 @@ TEST_F(CmsObject, ParsingAndVerificationRecordTheSignersTimeAndComment) {
   recorded("parsed");
   const TwoListStore store;
   store.trust(*party.cert);
-  ASSERT_EQ(CMS_verify(cms.get(), store.store.get(), (1 << 3) | (1 << 18), nullptr), 1);
+  ASSERT_EQ(CMS_verify(cms.get(), store.store.get(), no_crl_self_signed, nullptr), 1);
   recorded("verified");
 }
 

@@ -22,9 +22,6 @@
 namespace tarnwell {
 namespace {
 
-/// Bits of the ignore mask: no CRL anywhere (3), a self-signed signer certificate (18).
-constexpr int no_crl_self_signed = (1 << 3) | (1 << 18);
-
 /// RFC 4490's samples and those beside them all carry "sample text" and a line feed.
 const std::string sample_content = "sample text\n";
 

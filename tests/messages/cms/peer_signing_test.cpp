@@ -18,9 +18,6 @@
 namespace tarnwell {
 namespace {
 
-/// Bits of the ignore mask: no CRL anywhere (3), a self-signed signer certificate (18).
-constexpr int no_crl_self_signed = (1 << 3) | (1 << 18);
-
 /// Our flags as each case signs, and whether the message leaves its content out.
 struct Form {
   CmsFlag flags;

@@ -23,9 +23,6 @@
 namespace tarnwell {
 namespace {
 
-/// Bits of the ignore mask: no CRL anywhere (3), a self-signed signer certificate (18).
-constexpr int no_crl_self_signed = (1 << 3) | (1 << 18);
-
 std::string text(ByteView bytes) { return {bytes.begin(), bytes.end()}; }
 
 /// A parsing object fed the whole message and, for a detached one, its content.

@@ -14,6 +14,10 @@
 
 namespace tarnwell {
 
+/// The ignore mask of parties that publish no CRL and sign under a self-signed certificate.
+constexpr int no_crl_self_signed =
+    ignore_bit(VerifyCode::unable_to_get_crl) | ignore_bit(VerifyCode::depth_zero_self_signed_cert);
+
 inline Owned<CERT> cert_of(ByteView der) {
   Owned<CERT> cert{CERT_read(der.data(), std::ssize(der))};
   if (!cert) throw std::runtime_error{"unreadable certificate"};
