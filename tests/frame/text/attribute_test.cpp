@@ -10,6 +10,7 @@
 #include "frame/base/flags.h"
 #include "support/errors.h"
 #include "support/hex.h"
+#include "support/peers.h"
 #include "support/scratch.h"
 #include "support/symset.h"
 
@@ -31,13 +32,6 @@ Nodes nodes_of(const ATTRIBUTE* head) {
   return nodes;
 }
 
-/// The DER that openssl makes from a description in the form of ASN1_generate_nconf(3).
-Bytes generated(const std::string& description) {
-  const std::string der =
-      output_of("openssl asn1parse -genconf /dev/stdin -noout -out /dev/stdout", description);
-  return {der.begin(), der.end()};
-}
-
 Owned<X509_NAME> name_of(ByteView der) {
   const uint8_t* in = der.data();
   Owned<X509_NAME> name{::d2i_X509_NAME(nullptr, &in, der.size())};
@@ -54,7 +48,7 @@ using Attributes = std::unique_ptr<STACK_OF(X509_ATTRIBUTE), FreeAttributes>;
 
 /// The attributes of a generated SEQUENCE OF Attribute.
 Attributes attributes_of(const std::string& description) {
-  const Bytes der = generated(description);
+  const Bytes der = ask_openssl_genconf(description);
   const uint8_t* in = der.data();
   STACK_OF(ASN1_TYPE)* items = ::d2i_ASN1_SEQUENCE_ANY(nullptr, &in, der.size());
   Attributes attributes{sk_X509_ATTRIBUTE_new_null()};
@@ -182,7 +176,7 @@ TEST(NameSplit, GivesEachEntryInTheOutputSet) {
 }
 
 TEST(NameSplit, ReadsPostalAddressesUniversalStringsAndValuesThatAreNoText) {
-  const Owned<X509_NAME> name = name_of(generated(R"(asn1 = SEQUENCE:name
+  const Owned<X509_NAME> name = name_of(ask_openssl_genconf(R"(asn1 = SEQUENCE:name
 [name]
 1 = SET:postal
 2 = SET:latin
@@ -235,7 +229,7 @@ value = FORMAT:UTF8,BMPSTRING:Иван
 [t61_entry]
 type = OID:localityName
 value = T61STRING:)"
-                                                  "\xC8\xE2\xE0\xED\n"));
+                                                            "\xC8\xE2\xE0\xED\n"));
   const SymsetScope sets{SYMSET_KOI8, SYMSET_UTF8};
   const Owned<ATTRIBUTE> split{X509_NAME_split(name.get())};
   EXPECT_EQ(nodes_of(split.get()), (Nodes{{222, "Street 1Город", 18, 12},
@@ -255,7 +249,7 @@ value = T61STRING:)"
 }
 
 TEST(NameSplit, FailsWholeForAValueWithoutAFormInTheOutputSet) {
-  const Owned<X509_NAME> chinese = name_of(generated(R"(asn1 = SEQUENCE:name
+  const Owned<X509_NAME> chinese = name_of(ask_openssl_genconf(R"(asn1 = SEQUENCE:name
 [name]
 1 = SET:country
 2 = SET:common
@@ -282,7 +276,7 @@ value = FORMAT:UTF8,UTF8String:中
   }
 
   // What needs no conversion splits in UCS-2 too: an entry without data, and a value that is no text.
-  const Owned<X509_NAME> unconverted = name_of(generated(R"(asn1 = SEQUENCE:name
+  const Owned<X509_NAME> unconverted = name_of(ask_openssl_genconf(R"(asn1 = SEQUENCE:name
 [name]
 1 = SET:empty
 2 = SET:bits

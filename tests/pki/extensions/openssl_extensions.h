@@ -9,6 +9,7 @@
 #include "ossl/libcrypto.h"
 #include "pki/extensions/method.h"
 #include "support/hex.h"
+#include "support/peers.h"
 #include "support/scratch.h"
 
 namespace tarnwell {
@@ -76,9 +77,7 @@ inline Bytes crl_extension_by_openssl(const char* oid, const std::string& extens
 /// The DER, in hexadecimal, that `openssl asn1parse -genconf` builds of a value written as its ASN1
 /// configuration ("INTEGER:0x0102", "SEQUENCE:section"), `sections` holding the sections that it names.
 inline std::string der_by_openssl(const std::string& value, const std::string& sections = {}) {
-  const ScratchDirectory scratch;
-  return to_hex(bytes_of(output_of("openssl asn1parse -noout -out /dev/stdout -genconf " +
-                                   scratch.write("value.cnf", "asn1 = " + value + "\n" + sections + "\n"))));
+  return to_hex(ask_openssl_genconf("asn1 = " + value + "\n" + sections + "\n"));
 }
 
 /// What the printer writes of the value.
